@@ -1,0 +1,22 @@
+// Reading the command language, one character at a time straight from the
+// stream buffer, so that no word or number, however long, makes memory grow.
+#pragma once
+
+#include <cstdint>
+#include <streambuf>
+#include <string>
+
+// Skips white space, then reads a word up to the next white-space character,
+// which is consumed with it. Only the first seven characters are kept in
+// `word`: enough to tell every command word from any longer word. Returns false
+// when the input ends before a word starts.
+bool readWord(std::streambuf& in, std::string& word);
+
+// Skips white space, then reads an optional sign and decimal digits, stopping
+// before the first character that cannot continue the number. Returns false
+// when no digit follows, or when the value lies outside the signed 32-bit
+// range; what was read stays read.
+bool readNumber(std::streambuf& in, std::int32_t& number);
+
+// Discards the next character, if any is left.
+void discardOne(std::streambuf& in);

@@ -1,0 +1,39 @@
+// A set of distinct signed 32-bit integers: a hash table with separate
+// chaining over a fixed seven buckets. It never resizes and does no I/O.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "storage/bucket_list.h"
+
+class IntSet {
+public:
+    static constexpr std::size_t BUCKET_COUNT = 7;
+
+    IntSet() = default;
+
+    IntSet(const IntSet&) = delete;
+    IntSet& operator=(const IntSet&) = delete;
+
+    // Returns the bucket of the value, 0 to 6: its square, wrapped to 32 bits,
+    // modulo 7. It depends on the value alone.
+    static std::size_t hash(std::int32_t value);
+
+    // Adds the value unless present; returns whether it did.
+    bool add(std::int32_t value);
+
+    // Removes the value if present; returns whether it did.
+    bool remove(std::int32_t value);
+
+    // Returns whether the value is in the set.
+    bool search(std::int32_t value) const;
+
+    // Returns the seven buckets in order, each in parentheses, joined by
+    // dashes: "(7)-(1,6)-(3,4)-()-(2,5)-()-()".
+    std::string toString() const;
+
+private:
+    BucketList buckets[BUCKET_COUNT];  // a value lives only in buckets[hash(value)]
+};
