@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# End-to-end checks of the built program: scripts piped in, every byte of
+# standard output and standard error and the exit status compared.
+#   usage: e2e.sh path/to/intset
+# INTSET_RUNNER, when set, is a command line that runs the program (valgrind).
+set -u
+bin=$1
+read -r -a runner <<< "${INTSET_RUNNER:-}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+intset() { timeout 300 "${runner[@]}" "$bin" "$@"; }
+
+# expect NAME STATUS STDOUT [STDERR]: compares the last run, kept in
+# $status, $work/out and $work/err.
+expect() {
+    printf '%s' "$3" > "$work/want.out"
+    printf '%s' "${4:-}" > "$work/want.err"
+    if [[ $status == "$2" ]] && cmp -s "$work/want.out" "$work/out" \
+        && cmp -s "$work/want.err" "$work/err"; then
+        echo "ok: $1"
+        return
+    fi
+    echo "FAIL: $1: status $status, expected $2"
+    diff <(od -c "$work/want.out") <(od -c "$work/out") | head -n 20
+    diff "$work/want.err" "$work/err" | head -n 20
+    failures=$((failures + 1))
+}
+
+# feed NAME INPUT STATUS STDOUT [STDERR]: runs the program on INPUT.
+feed() {
+    printf '%s' "$2" > "$work/in"
+    intset < "$work/in" > "$work/out" 2> "$work/err"
+    status=$?
+    expect "$1" "$3" "$4" "${5:-}"
+}
+
+empty='()-()-()-()-()-()-()'
+add_error="Error! Please enter only a number after 'add'."
+
+feed "a session ended by quit" \
+    $'add 5\nadd 5\ndelete 9\nadd -3\nadd 3\nsearch 3\nsearch 4\nadd abc\nshow\nquit\nshow\n' 0 \
+    "set> set> WARNING: duplicate input: 5
+set> WARNING: target value not found: 9
+set> set> set> true
+set> false
+set> $add_error
+set> set> ()-()-(-3,3)-()-(5)-()-()
+set> "
+
+feed "end of input after a command" $'add 1\nshow\n' 0 \
+    "set> set> ()-(1)-()-()-()-()-()
+set> "
+feed "end of input inside a command" 'add' 0 "set> $add_error
+set> "
+feed "empty input" '' 0 'set> '
+feed "CR LF line ends" $'add 2\r\nshow\r\nquit\r\n' 0 \
+    "set> set> ()-()-()-()-(2)-()-()
+set> "
+
+printf 'show\n' > "$work/in"
+intset ignored arguments < "$work/in" > "$work/out" 2> "$work/err"
+status=$?
+expect "arguments are ignored" 0 "set> $empty
+set> "
+
+intset <&- > "$work/out" 2> "$work/err"
+status=$?
+expect "closed standard input is end of input" 0 'set> '
+
+intset < "$work" > "$work/out" 2> "$work/err"
+status=$?
+expect "a directory as input is a read error" 1 'set> ' 'intset: read error: Is a directory
+'
+
+# A full device fails the first prompt, and the program stops at once
+# however much input is still coming.
+yes show | intset > /dev/full 2> "$work/err"
+status=${PIPESTATUS[1]}
+: > "$work/out"
+expect "full output device" 1 '' 'intset: write error: No space left on device
+'
+
+printf 'show\n' > "$work/in"
+intset < "$work/in" 2> "$work/err" >&-
+status=$?
+: > "$work/out"
+expect "closed standard output" 1 '' 'intset: write error: Bad file descriptor
+'
+
+# Words and numbers of any length are read in bounded memory, and what
+# follows them is read exactly as it would be.
+probe() { (ulimit -v 32768 && exec "${runner[@]}" "$bin") < /dev/null > /dev/null 2>&1; }
+if probe; then
+    bounded() { (ulimit -v 32768 && intset) > "$work/out" 2> "$work/err"; }
+    words=$((64 << 20))
+    { head -c "$words" /dev/zero; printf ' show\n'; } | bounded
+    status=$?
+    expect "a 64 MiB word of NUL bytes in 32 MiB" 0 "set> set> $empty
+set> "
+    { printf 'add '; head -c "$words" /dev/zero | tr '\0' '9'; printf '\nadd 0'; head -c "$words" /dev/zero | tr '\0' '0'; printf '7 show\n'; } | bounded
+    status=$?
+    expect "numbers of 64 Mi digits in 32 MiB" 0 "set> $add_error
+set> set> (7)-()-()-()-()-()-()
+set> "
+else
+    echo "skipped: memory bounds (the program does not start within 32 MiB of address space here)"
+fi
+
+if ((failures > 0)); then
+    echo "$failures end-to-end check(s) failed"
+    exit 1
+fi
