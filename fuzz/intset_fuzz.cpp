@@ -156,10 +156,12 @@ struct Model {
 };
 
 // Values that matter most: bounds, wrapping squares, negative remainders.
+// clang-format off
 constexpr std::int32_t special[] = {
     0, 1, -1, 7, -7, 46340, 46341, -46341, 65535, 65536, 65537, -65537, 50000,
     80265, 80269, 100000, 103628, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1,
 };
+// clang-format on
 
 void checkOperations(const std::uint8_t* data, std::size_t size) {
     IntSet table;
@@ -198,9 +200,7 @@ void checkOperations(const std::uint8_t* data, std::size_t size) {
                 bucket.erase(std::find(bucket.begin(), bucket.end(), value));
             }
             break;
-        case 2:
-            check(table.search(value) == present, "search answers membership");
-            break;
+        case 2: check(table.search(value) == present, "search answers membership"); break;
         default:
             check(table.toString() == model.render(), "toString renders every bucket in order");
         }

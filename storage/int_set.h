@@ -13,6 +13,7 @@ public:
     static constexpr std::size_t BUCKET_COUNT = 7;
 
     IntSet() = default;
+    ~IntSet() = default;  // destroys the seven lists, which release every node
 
     IntSet(const IntSet&) = delete;
     IntSet& operator=(const IntSet&) = delete;

@@ -41,16 +41,16 @@ TEST(BucketList, KeepsInsertionOrderThroughAddsAndRemoves) {
     const Row rows[] = {
         {"+3", "3"},
         {"+3 +4", "3,4"},
-        {"+3 +4 +3", "3,4"},               // a duplicate changes nothing
-        {"+3 +4 +5 -3", "4,5"},            // the head
-        {"+3 +4 +5 -4", "3,5"},            // the middle
-        {"+3 +4 +5 -5", "3,4"},            // the last node
+        {"+3 +4 +3", "3,4"},     // a duplicate changes nothing
+        {"+3 +4 +5 -3", "4,5"},  // the head
+        {"+3 +4 +5 -4", "3,5"},  // the middle
+        {"+3 +4 +5 -5", "3,4"},  // the last node
         {"+3 +4 +5 -3 -5", "4"},
-        {"+3 +4 +5 -3 -5 -4", ""},         // back to empty
-        {"+3 +4 +5 -3 -5 -4 +8", "8"},     // and usable again
-        {"+3 +4 -4 +6", "3,6"},            // the new end after removing the old one
-        {"+3 +4 +5 -3 +3", "4,5,3"},       // re-added values go to the end
-        {"+3 +4 -9", "3,4"},               // an absent value changes nothing
+        {"+3 +4 +5 -3 -5 -4", ""},      // back to empty
+        {"+3 +4 +5 -3 -5 -4 +8", "8"},  // and usable again
+        {"+3 +4 -4 +6", "3,6"},         // the new end after removing the old one
+        {"+3 +4 +5 -3 +3", "4,5,3"},    // re-added values go to the end
+        {"+3 +4 -9", "3,4"},            // an absent value changes nothing
         {"+-3 +3", "-3,3"},
         {"+-2147483648 +2147483647 +0", "-2147483648,2147483647,0"},
     };

@@ -53,13 +53,13 @@ TEST(ReadNumber, TakesASignAndDecimalDigitsOnly) {
         {"+-5", false, 0, "-5"},
         {"--5", false, 0, "-5"},
         {"-x", false, 0, "x"},
-        {"\xff" "5", false, 0, "\xff" "5"},
-        {"\x00" "5"s, false, 0, "\x00" "5"s},
+        {"\3775", false, 0, "\3775"},    // byte 0xff, then 5
+        {"\0005"s, false, 0, "\0005"s},  // a NUL byte, then 5
         {"2147483648\n", false, 0, "\n"},
         {"-2147483649\n", false, 0, "\n"},
         {"+2147483648", false, 0, ""},
-        {"4294967296", false, 0, ""},           // 2^32 must not wrap to 0
-        {"4294967301", false, 0, ""},           // nor 2^32 + 5 to 5
+        {"4294967296", false, 0, ""},  // 2^32 must not wrap to 0
+        {"4294967301", false, 0, ""},  // nor 2^32 + 5 to 5
         {"99999999999999999999999999z", false, 0, "z"},
     };
     for (const Row& row : rows) {

@@ -4,8 +4,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -14,6 +14,7 @@ TEST(IntSetHash, PlacesValuesByTheirWrappedSquareModuloSeven) {
         std::int32_t value;
         std::size_t bucket;
     };
+    // clang-format off
     const Row rows[] = {
         // The exact-square range: magnitude mod 7 of 0..6 gives 0,1,4,2,2,4,1.
         {0, 0}, {1, 1}, {2, 4}, {3, 2}, {4, 2}, {5, 4}, {6, 1},
@@ -33,6 +34,7 @@ TEST(IntSetHash, PlacesValuesByTheirWrappedSquareModuloSeven) {
         {80269, 6},   // -2146822231, remainder -1
         {103628, 2},  // -2146139504, remainder -5
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
         EXPECT_EQ(IntSet::hash(row.value), row.bucket);
@@ -46,64 +48,45 @@ TEST(IntSetHash, ValueAndNegationShareABucket) {
     }
 }
 
-// One step of a script: add (+), remove (-) or search (?) a value, with the
-// result the set must answer.
-struct Step {
-    char op;
-    std::int32_t value;
-    bool result;
-};
-
 TEST(IntSet, AnswersAndRendersAsOperationsRequire) {
+    // A script of steps: "+5" adds 5, "-5" removes it, "?5" searches for it;
+    // `results` holds each step's answer, T or F.
     struct Row {
-        const char* name;
-        std::vector<Step> steps;
+        const char* script;
+        const char* results;
         const char* text;
     };
     const Row rows[] = {
-        {"new set", {}, "()-()-()-()-()-()-()"},
-        {"duplicate", {{'+', 5, true}, {'+', 5, false}}, "()-()-()-()-(5)-()-()"},
-        {"absent removal", {{'-', 9, false}}, "()-()-()-()-()-()-()"},
-        {"zero", {{'+', 0, true}}, "(0)-()-()-()-()-()-()"},
-        {"value and negation", {{'+', 3, true}, {'+', -3, true}}, "()-()-(3,-3)-()-()-()-()"},
-        {"one to seven",
-         {{'+', 1, true}, {'+', 2, true}, {'+', 3, true}, {'+', 4, true},
-          {'+', 5, true}, {'+', 6, true}, {'+', 7, true}},
-         "(7)-(1,6)-(3,4)-()-(2,5)-()-()"},
-        {"one to seven less six",
-         {{'+', 1, true}, {'+', 2, true}, {'+', 3, true}, {'+', 4, true},
-          {'+', 5, true}, {'+', 6, true}, {'+', 7, true}, {'-', 6, true}},
-         "(7)-(1)-(3,4)-()-(2,5)-()-()"},
-        {"one bucket in order", {{'+', 14, true}, {'+', 7, true}, {'+', 0, true}},
-         "(14,7,0)-()-()-()-()-()-()"},
-        {"re-added goes last",
-         {{'+', 1, true}, {'+', 6, true}, {'-', 1, true}, {'+', 1, true}},
-         "()-(6,1)-()-()-()-()-()"},
-        {"remove twice",
-         {{'+', 5, true}, {'?', 5, true}, {'-', 5, true}, {'?', 5, false}, {'-', 5, false}},
-         "()-()-()-()-()-()-()"},
-        {"wrapped buckets",
-         {{'+', 65537, true}, {'+', 100000, true}, {'+', 80269, true}, {'+', 65535, true},
-          {'+', INT_MIN, true}, {'+', INT_MAX, true}},
+        {"", "", "()-()-()-()-()-()-()"},
+        {"+5 +5", "TF", "()-()-()-()-(5)-()-()"},
+        {"-9", "F", "()-()-()-()-()-()-()"},
+        {"+0", "T", "(0)-()-()-()-()-()-()"},
+        {"+3 +-3", "TT", "()-()-(3,-3)-()-()-()-()"},
+        {"+1 +2 +3 +4 +5 +6 +7", "TTTTTTT", "(7)-(1,6)-(3,4)-()-(2,5)-()-()"},
+        {"+1 +2 +3 +4 +5 +6 +7 -6", "TTTTTTTT", "(7)-(1)-(3,4)-()-(2,5)-()-()"},
+        {"+14 +7 +0", "TTT", "(14,7,0)-()-()-()-()-()-()"},
+        {"+1 +6 -1 +1", "TTTT", "()-(6,1)-()-()-()-()-()"},
+        {"+5 ?5 -5 ?5 -5", "TTTFF", "()-()-()-()-()-()-()"},
+        {"+3 ?-3 ?4 +-3 ?-3", "TFFTT", "()-()-(3,-3)-()-()-()-()"},
+        {"+65537 +100000 +80269 +65535 +-2147483648 +2147483647", "TTTTTT",
          "(-2147483648)-(2147483647)-()-(100000)-(65535)-(65537)-(80269)"},
-        {"extremes found and removed",
-         {{'+', INT_MIN, true}, {'?', INT_MIN, true}, {'?', INT_MAX, false},
-          {'-', INT_MIN, true}, {'?', INT_MIN, false}},
+        {"+-2147483648 ?-2147483648 ?2147483647 --2147483648 ?-2147483648", "TTFTF",
          "()-()-()-()-()-()-()"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(row.script);
         IntSet table;
-        for (const Step& step : row.steps) {
-            SCOPED_TRACE(std::string(1, step.op) + std::to_string(step.value));
-            bool result = false;
-            switch (step.op) {
-            case '+': result = table.add(step.value); break;
-            case '-': result = table.remove(step.value); break;
-            default: result = table.search(step.value); break;
-            }
-            EXPECT_EQ(result, step.result);
+        std::istringstream steps(row.script);
+        std::string results;
+        std::string step;
+        while (steps >> step) {
+            const auto value = static_cast<std::int32_t>(std::stol(step.substr(1)));
+            const bool result = step[0] == '+'   ? table.add(value)
+                                : step[0] == '-' ? table.remove(value)
+                                                 : table.search(value);
+            results += result ? 'T' : 'F';
         }
+        EXPECT_EQ(results, row.results);
         EXPECT_EQ(table.toString(), row.text);
     }
 }
