@@ -87,35 +87,37 @@ void add(benchmark::State& state, Spread spread) {
     }
 }
 
-// Removes members; each time a tenth of the set is gone, puts it back outside
-// the timing (at the ends of the buckets).
+// Removes the last tenth of the members added, which stand at the ends of
+// their buckets; once all are gone, puts them back there outside the timing.
 void remove(benchmark::State& state, Spread spread) {
     Filled& set = setUp(state, spread);
-    const std::size_t pool = set.absent.size();  // a tenth of the set
-    std::size_t next = 0;
+    const std::size_t pool = set.absent.size();
+    const std::size_t first = set.members.size() - pool;
+    std::size_t next = first;
     for (auto _ : state) {
         benchmark::DoNotOptimize(set.table.remove(set.members[next]));
-        if (++next == pool) {
+        if (++next == set.members.size()) {
             state.PauseTiming();
-            for (std::size_t i = 0; i < pool; ++i) {
+            for (std::size_t i = first; i < next; ++i) {
                 set.table.add(set.members[i]);
             }
-            next = 0;
+            next = first;
             state.ResumeTiming();
         }
     }
-    for (std::size_t i = 0; i < next; ++i) {
+    for (std::size_t i = first; i < next; ++i) {
         set.table.add(set.members[i]);
     }
 }
 
-// Looks up members and absent values in turn.
+// Looks up members spread over the whole set and absent values in turn.
 void search(benchmark::State& state, Spread spread) {
     Filled& set = setUp(state, spread);
+    const std::size_t stride = set.members.size() / set.absent.size();
     std::size_t next = 0;
     for (auto _ : state) {
         const std::size_t i = next / 2 % set.absent.size();
-        const std::int32_t value = next % 2 == 0 ? set.members[i] : set.absent[i];
+        const std::int32_t value = next % 2 == 0 ? set.members[i * stride] : set.absent[i];
         benchmark::DoNotOptimize(set.table.search(value));
         ++next;
     }
