@@ -19,6 +19,9 @@ int fail(const char* what, int error) {
 }  // namespace
 
 int main() {
+    // The loop hands over every prompt and reply line whole and flushes it at
+    // once, so without stdio's buffer each goes out in one write, however long.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     // The standard streams stay synchronised with C's stdio, whose error flags
     // tell a failed read from the end of the input.
     const LoopEnd end = runPromptLoop(std::cin, std::cout);

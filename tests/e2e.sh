@@ -89,6 +89,30 @@ status=$?
 expect "closed standard output" 1 '' 'intset: write error: Bad file descriptor
 '
 
+# Every prompt and every reply line goes out in exactly one write, however
+# long: 3,000 values make a show line of some 30 KB.
+if [[ ${#runner[@]} -eq 0 ]] && command -v strace > /dev/null && strace -o /dev/null true 2> /dev/null; then
+    for ((i = 0; i < 3000; i++)); do echo "add $((i * 65537))"; done > "$work/in"
+    printf 'show
+search 0
+add 0
+quit
+' >> "$work/in"
+    strace -qq -e trace=write -e signal=none -o "$work/trace" "$bin" < "$work/in" > "$work/out" 2> "$work/err"
+    status=$?
+    prompts=$(grep -o 'set> ' "$work/out" | wc -l)
+    lines=$(tr -cd '\n' < "$work/out" | wc -c)
+    writes=$(grep -c '^write(1,' "$work/trace")
+    if ((prompts + lines == writes && prompts == 3004 && lines == 3)); then
+        echo "ok: one write per prompt and per reply line"
+    else
+        echo "FAIL: $writes writes for $prompts prompts and $lines lines"
+        failures=$((failures + 1))
+    fi
+else
+    echo "skipped: write calls (no strace here, or the program runs under another tool)"
+fi
+
 # Words and numbers of any length are read in bounded memory, and what
 # follows them is read exactly as it would be.
 probe() { (ulimit -v 32768 && exec "${runner[@]}" "$bin") < /dev/null > /dev/null 2>&1; }
