@@ -65,7 +65,7 @@ LoopEnd runPromptLoop(std::istream& in, std::ostream& out) {
                 reply = table.search(number) ? "true" : "false";
             }
         } else if (command == "show") {
-            reply = table.toString();
+            reply += table.toString();  // copied into the kept buffer, not a new one
         }
         if (!reply.empty()) {
             reply.push_back('\n');
