@@ -37,9 +37,9 @@ awk -v n="$commands" 'BEGIN {
 
 printf '%-6s %9s %8s %10s %9s %9s %7s %7s %9s %8s\n' script commands seconds 'cmds/s' writes flushes 'w/cmd' 'w/flush' allocs 'adds'
 for script in churn large; do
-    # Best of three runs, output to /dev/null.
+    # Best of five runs, output to /dev/null.
     best=
-    for _ in 1 2 3; do
+    for _ in 1 2 3 4 5; do
         start=$(date +%s%N)
         "$bin" < "$work/$script" > /dev/null
         elapsed=$(($(date +%s%N) - start))
