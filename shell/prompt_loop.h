@@ -10,6 +10,6 @@ enum class LoopEnd {
     OutputFailed,  // a write or flush to the output failed; nothing more was read
 };
 
-// Prompts, reads and answers until "quit" or the end of the input. Every reply
-// line and every prompt is flushed as soon as it is written.
+// Prompts, reads and answers until "quit" or the end of the input. Every
+// prompt and every reply line is written in one piece and flushed at once.
 LoopEnd runPromptLoop(std::istream& in, std::ostream& out);
