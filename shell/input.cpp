@@ -30,6 +30,8 @@ Traits::int_type skipSpace(std::streambuf& in) {
 }  // namespace
 
 bool readWord(std::streambuf& in, std::string& word) {
+    // Takes each character as it looks at it, one call apiece: the white space
+    // that ends the word would be skipped by whatever reads next anyway.
     constexpr std::size_t kept = 7;
     word.clear();
     Traits::int_type c = in.sbumpc();
