@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Feeds the built program two generated 200,000-command scripts and prints,
-# for each, commands per second, write calls per command and per flush point
-# (every prompt and every reply line is one), and heap allocations.
-#   usage: bash bench/batch.sh [path/to/intset]    (default: build/release/intset)
-# Needs awk; strace for the write calls, valgrind for the allocations.
+# Feeds built programs two generated 200,000-command scripts and prints, for
+# each, commands per second with output to /dev/null and into a pipe, the
+# write(2) and read(2) calls it makes, and its heap allocations.
+#   usage: bash bench/batch.sh [path/to/intset ...]    (default: build/release/intset)
+# Give an older build as a second path to compare the two on the same scripts.
+# Needs awk; strace for the system calls, valgrind for the allocations.
 set -euo pipefail
-bin=${1:-build/release/intset}
+bins=("$@")
+((${#bins[@]} > 0)) || bins=(build/release/intset)
 commands=200000
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -35,39 +37,38 @@ awk -v n="$commands" 'BEGIN {
     }
 }' > "$work/large"
 
-printf '%-6s %9s %8s %10s %9s %9s %7s %7s %9s %8s\n' script commands seconds 'cmds/s' writes flushes 'w/cmd' 'w/flush' allocs 'adds'
-for script in churn large; do
-    # Best of five runs, output to /dev/null.
-    best=
+# best SCRIPT BIN PIPE: the best of five runs in nanoseconds, output to
+# /dev/null, or through a pipe into cat when PIPE is 1.
+best() {
+    local best= start elapsed
     for _ in 1 2 3 4 5; do
         start=$(date +%s%N)
-        "$bin" < "$work/$script" > /dev/null
+        if (($3)); then "$2" < "$work/$1" | cat > /dev/null; else "$2" < "$work/$1" > /dev/null; fi
         elapsed=$(($(date +%s%N) - start))
         if [[ -z $best || $elapsed -lt $best ]]; then best=$elapsed; fi
     done
-    "$bin" < "$work/$script" > "$work/out"
-    prompts=$(grep -o 'set> ' "$work/out" | wc -l)
-    lines=$(tr -cd '\n' < "$work/out" | wc -c)
-    flushes=$((prompts + lines))
-    duplicates=$(grep -c 'WARNING: duplicate input' "$work/out" || true)
-    added=$(($(grep -c '^add ' "$work/$script") - duplicates))
+    echo "$best"
+}
 
-    writes=n/a
-    if command -v strace > /dev/null; then
-        strace -qq -e trace=write -e signal=none -o "$work/trace" "$bin" < "$work/$script" > /dev/null
-        writes=$(wc -l < "$work/trace")
-    fi
-    allocs=n/a
-    if command -v valgrind > /dev/null; then
-        valgrind --leak-check=no "$bin" < "$work/$script" > /dev/null 2> "$work/valgrind"
-        allocs=$(sed -n 's/.*total heap usage: \([0-9,]*\) allocs.*/\1/p' "$work/valgrind" | tr -d ,)
-    fi
-    awk -v s="$script" -v c="$commands" -v ns="$best" -v w="$writes" -v f="$flushes" \
-        -v a="$allocs" -v added="$added" 'BEGIN {
-        sec = ns / 1e9
-        wc = (w == "n/a") ? "n/a" : sprintf("%.3f", w / c)
-        wf = (w == "n/a") ? "n/a" : sprintf("%.3f", w / f)
-        printf "%-6s %9d %8.3f %10.0f %9s %9d %7s %7s %9s %8d\n", s, c, sec, c / sec, w, f, wc, wf, a, added
-    }'
+printf '%-6s %-28s %11s %11s %8s %7s %9s\n' script program 'cmds/s null' 'cmds/s pipe' writes reads allocs
+for script in churn large; do
+    for bin in "${bins[@]}"; do
+        null=$(best "$script" "$bin" 0)
+        pipe=$(best "$script" "$bin" 1)
+        writes=n/a reads=n/a allocs=n/a
+        if command -v strace > /dev/null; then
+            strace -qq -e trace=read,write -e signal=none -o "$work/trace" "$bin" < "$work/$script" | cat > /dev/null
+            writes=$(grep -c '^write(1,' "$work/trace" || true)
+            reads=$(grep -c '^read(0,' "$work/trace" || true)
+        fi
+        if command -v valgrind > /dev/null; then
+            valgrind --leak-check=no "$bin" < "$work/$script" > /dev/null 2> "$work/valgrind"
+            allocs=$(sed -n 's/.*total heap usage: \([0-9,]*\) allocs.*/\1/p' "$work/valgrind" | tr -d ,)
+        fi
+        awk -v s="$script" -v b="$bin" -v c="$commands" -v null="$null" -v pipe="$pipe" \
+            -v w="$writes" -v r="$reads" -v a="$allocs" 'BEGIN {
+            printf "%-6s %-28s %11.0f %11.0f %8s %7s %9s\n", s, b, c / (null / 1e9), c / (pipe / 1e9), w, r, a
+        }'
+    done
 done
-echo "adds: values actually added (each needs one node); $(nproc) cores"
+echo "best of five runs; $(nproc) cores"

@@ -19,10 +19,21 @@ bool readArgument(std::streambuf& in, std::int32_t& number) {
     return false;
 }
 
-// Writes a prompt or a whole reply line in one piece, and flushes it.
+// Writes a prompt or a whole reply line in one piece. When it goes out is the
+// output's own rule: the console's sends everything before it reads.
 void put(std::ostream& out, std::string_view text) {
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    // Straight to the buffer: a stream's write would build a sentry, which
+    // checks a tie this output never has, once per prompt.
+    const auto size = static_cast<std::streamsize>(text.size());
+    if (out && out.rdbuf()->sputn(text.data(), size) != size) {
+        out.setstate(std::ios::badbit);
+    }
+}
+
+// Flushes what is left at the end of the run; returns how the run ended.
+LoopEnd finish(std::ostream& out) {
     out.flush();
+    return out ? LoopEnd::Finished : LoopEnd::OutputFailed;
 }
 
 }  // namespace
@@ -34,15 +45,15 @@ LoopEnd runPromptLoop(std::istream& in, std::ostream& out) {
     // from pass to pass, so that once grown, replies allocate nothing.
     std::string reply;
     while (true) {
-        // Every earlier line was flushed, so a failed output shows here, at the
-        // latest once the prompt is flushed, and before anything more is read.
+        // A failed write shows here at the latest: an output that cannot
+        // take the prompt has failed, and nothing more is read.
         put(out, "set> ");
         if (!out) {
             return LoopEnd::OutputFailed;
         }
         std::string command;
         if (!readWord(input, command) || command == "quit") {
-            return LoopEnd::Finished;
+            return finish(out);
         }
         reply.clear();
         std::int32_t number = 0;

@@ -10,6 +10,7 @@ enum class LoopEnd {
     OutputFailed,  // a write or flush to the output failed; nothing more was read
 };
 
-// Prompts, reads and answers until "quit" or the end of the input. Every
-// prompt and every reply line is written in one piece and flushed at once.
+// Prompts, reads and answers until "quit" or the end of the input, then
+// flushes the output. Every prompt and every reply line is written in one
+// piece; when the output sends it on is the output's own rule.
 LoopEnd runPromptLoop(std::istream& in, std::ostream& out);

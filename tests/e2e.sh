@@ -89,26 +89,35 @@ status=$?
 expect "closed standard output" 1 '' 'intset: write error: Bad file descriptor
 '
 
-# Every prompt and every reply line goes out in exactly one write, however
-# long: 3,000 values make a show line of some 30 KB.
+# A piped script's output goes out in a handful of writes, not one a line:
+# before each read of the input, when the buffer is full, and at the end.
+# The line on standard error goes out in one write. LeakSanitizer cannot run
+# under strace, so a sanitized build is traced without it.
+traced() { ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -qq -e signal=none "$@"; }
 if [[ ${#runner[@]} -eq 0 ]] && command -v strace > /dev/null && strace -o /dev/null true 2> /dev/null; then
     for ((i = 0; i < 3000; i++)); do echo "add $((i * 65537))"; done > "$work/in"
-    printf 'show
-search 0
-add 0
-quit
-' >> "$work/in"
-    strace -qq -e trace=write -e signal=none -o "$work/trace" "$bin" < "$work/in" > "$work/out" 2> "$work/err"
+    printf 'show\nsearch 0\nadd 0\nquit\n' >> "$work/in"
+    traced -e trace=read,write -o "$work/trace" "$bin" < "$work/in" > "$work/out" 2> "$work/err"
     status=$?
     prompts=$(grep -o 'set> ' "$work/out" | wc -l)
-    lines=$(tr -cd '\n' < "$work/out" | wc -c)
     writes=$(grep -c '^write(1,' "$work/trace")
-    if ((prompts + lines == writes && prompts == 3004 && lines == 3)); then
-        echo "ok: one write per prompt and per reply line"
+    reads=$(grep -c '^read(0,' "$work/trace")
+    if ((status == 0 && prompts == 3004 && writes <= reads + 1 && writes <= 4)); then
+        echo "ok: a piped script is written in a handful of writes"
     else
-        echo "FAIL: $writes writes for $prompts prompts and $lines lines"
+        echo "FAIL: $writes writes and $reads reads for $prompts prompts, status $status"
         failures=$((failures + 1))
     fi
+    traced -e trace=write -o "$work/trace" "$bin" < "$work/in" > /dev/full 2> "$work/err"
+    if [[ $(grep -c '^write(2,' "$work/trace") == 1 ]]; then
+        echo "ok: the error line is one write"
+    else
+        echo "FAIL: the error line took $(grep -c '^write(2,' "$work/trace") writes"
+        failures=$((failures + 1))
+    fi
+elif [[ ${CI:-} == true && ${#runner[@]} -eq 0 ]]; then
+    echo "FAIL: strace is missing or cannot trace here, and CI must not pass on a skip"
+    failures=$((failures + 1))
 else
     echo "skipped: write calls (no strace here, or the program runs under another tool)"
 fi

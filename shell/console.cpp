@@ -1,0 +1,171 @@
+#include "shell/console.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Waits until `fd` is ready for `events`; a descriptor in non-blocking mode
+// would otherwise turn a full pipe or an empty one into an error.
+void waitFor(int fd, short events) {
+    pollfd entry{fd, events, 0};
+    while (poll(&entry, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+// Writes all of `text`, retrying interrupted and would-block writes; returns
+// 0, or the errno of the write that failed.
+int writeAll(int fd, const char* text, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, text, size);
+        if (written >= 0) {
+            text += written;
+            size -= static_cast<std::size_t>(written);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            waitFor(fd, POLLOUT);
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+OutputBuffer::OutputBuffer(int descriptor, bool lines) : fd(descriptor), lineBuffered(lines) {
+    start();
+}
+
+bool OutputBuffer::drain(std::size_t count) {
+    if (failure == 0) {
+        failure = writeAll(fd, pbase(), count);
+    }
+    if (failure != 0) {
+        setp(nullptr, nullptr);  // every later write comes to overflow and fails
+        return false;
+    }
+    const std::size_t kept = static_cast<std::size_t>(pptr() - pbase()) - count;
+    std::memmove(buffer.data(), pbase() + count, kept);
+    start();
+    pbump(static_cast<int>(kept));
+    return true;
+}
+
+OutputBuffer::int_type OutputBuffer::overflow(int_type c) {
+    // Full: everything goes out, the tail of a line too.
+    if (!drainAll()) {
+        return traits_type::eof();
+    }
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
+}
+
+std::streamsize OutputBuffer::xsputn(const char* text, std::streamsize count) {
+    std::streamsize done = 0;
+    while (done < count) {
+        if (pptr() == epptr() && traits_type::eq_int_type(overflow(traits_type::eof()),
+                                                          traits_type::eof())) {
+            return done;
+        }
+        const auto room = std::min<std::streamsize>(epptr() - pptr(), count - done);
+        std::memcpy(pptr(), text + done, static_cast<std::size_t>(room));
+        pbump(static_cast<int>(room));
+        done += room;
+    }
+    if (lineBuffered) {
+        // A terminal sees each line as soon as it is complete.
+        const std::string_view written(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        const std::size_t last = written.rfind('\n');
+        if (last != std::string_view::npos && !drain(last + 1)) {
+            return 0;
+        }
+    }
+    return done;
+}
+
+int OutputBuffer::sync() {
+    return drainAll() ? 0 : -1;
+}
+
+bool OutputBuffer::takePartialLine(std::string_view& tail) {
+    if (failure != 0) {
+        return false;
+    }
+    const std::string_view written(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    const std::size_t last = written.rfind('\n');
+    if (last != std::string_view::npos && !drain(last + 1)) {
+        return false;
+    }
+    tail = std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    start();
+    return true;
+}
+
+InputBuffer::InputBuffer(int descriptor, OutputBuffer& flushed)
+    : fd(descriptor), output(flushed) {
+    setg(buffer.data(), buffer.data(), buffer.data());
+}
+
+InputBuffer::~InputBuffer() {
+    // Whoever reads this input next (`(intset; cat) < file`) starts right
+    // after the last character used. A pipe cannot go back; nothing to do.
+    const off_t unread = egptr() - gptr();
+    if (unread > 0) {
+        lseek(fd, -unread, SEEK_CUR);
+    }
+}
+
+InputBuffer::int_type InputBuffer::underflow() {
+    if (gptr() == egptr()) {
+        const std::size_t size = refill();
+        setg(buffer.data(), buffer.data(), buffer.data() + size);
+        if (size == 0) {
+            return traits_type::eof();
+        }
+    }
+    return traits_type::to_int_type(*gptr());
+}
+
+std::size_t InputBuffer::refill() {
+    // Everything written so far goes out before the program can wait; when
+    // that fails, nothing more is read.
+    if (ended || output.pubsync() != 0) {
+        return 0;
+    }
+    while (true) {
+        const ssize_t size = read(fd, buffer.data(), buffer.size());
+        if (size > 0) {
+            return static_cast<std::size_t>(size);
+        }
+        if (size == 0) {
+            ended = true;
+            return 0;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            waitFor(fd, POLLIN);
+        } else if (errno != EINTR) {
+            // A closed standard input is no input at all, like an empty one.
+            failure = errno == EBADF ? 0 : errno;
+            ended = true;
+            return 0;
+        }
+    }
+}
+
+Console::Console()
+    : outBuffer(STDOUT_FILENO, isatty(STDOUT_FILENO) != 0),
+      inBuffer(STDIN_FILENO, outBuffer),
+      input(&inBuffer),
+      output(&outBuffer) {}
+
+void Console::report(std::string_view line) {
+    outBuffer.pubsync();
+    writeAll(STDERR_FILENO, line.data(), line.size());
+}

@@ -1,0 +1,109 @@
+// The real console: standard input and output as a pair of stream buffers
+// over file descriptors 0 and 1, each with a 64 KiB buffer of its own. The
+// prompt loop reads and writes them like any other streams.
+//
+// When output goes out (the one place this rule lives; see console.cpp):
+//   - before every read(2) of standard input, everything written so far, so
+//     that whoever waits for a reply or a prompt has it before the program
+//     itself waits;
+//   - at every line end as well when standard output is a terminal;
+//   - otherwise when the buffer is full, at the end, and before any error
+//     line on standard error.
+// The bytes are the same whichever way they are cut into writes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <istream>
+#include <ostream>
+#include <streambuf>
+#include <string_view>
+
+// Standard output, buffered; a failed write is kept, and every later write
+// or flush fails too, so nothing is written after a gap.
+class OutputBuffer : public std::streambuf {
+public:
+    OutputBuffer(int fd, bool lineBuffered);
+    ~OutputBuffer() override = default;
+
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    // Writes out every complete line and hands over the text after the last
+    // line end, which is taken out of the buffer: the caller shows it itself,
+    // as the line editor's prompt. Returns false when a write failed.
+    bool takePartialLine(std::string_view& tail);
+
+    // The errno of the failed write, or 0 while every write has succeeded.
+    int error() const { return failure; }
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+    int sync() override;
+
+private:
+    // Writes out the first `count` buffered characters and keeps the rest.
+    bool drain(std::size_t count);
+    bool drainAll() { return drain(static_cast<std::size_t>(pptr() - pbase())); }
+    void start() { setp(buffer.data(), buffer.data() + buffer.size()); }
+
+    int fd;
+    bool lineBuffered;  // a terminal: every line end goes out at once
+    int failure = 0;
+    std::array<char, 1 << 16> buffer{};
+};
+
+// Standard input, read ahead into a buffer. Before each refill the output is
+// flushed.
+class InputBuffer : public std::streambuf {
+public:
+    InputBuffer(int fd, OutputBuffer& output);
+    ~InputBuffer() override;  // gives back to a seekable input what was read ahead
+
+    InputBuffer(const InputBuffer&) = delete;
+    InputBuffer& operator=(const InputBuffer&) = delete;
+
+    // The errno of a failed read, or 0. A read error ends the input.
+    int error() const { return failure; }
+
+protected:
+    int_type underflow() override;
+
+private:
+    // Reads the next block into the buffer; returns its length, 0 at the end
+    // of the input.
+    std::size_t refill();
+
+    int fd;
+    OutputBuffer& output;
+    int failure = 0;
+    bool ended = false;
+    std::array<char, 1 << 16> buffer{};
+};
+
+// Standard input and output of the process, as the prompt loop uses them.
+class Console {
+public:
+    // Standard output is line buffered when it is a terminal.
+    Console();
+
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+    ~Console() = default;
+
+    std::istream& in() { return input; }
+    std::ostream& out() { return output; }
+
+    // Flushes the output, then writes `line` to standard error in one piece.
+    void report(std::string_view line);
+
+    int readError() const { return inBuffer.error(); }
+    int writeError() const { return outBuffer.error(); }
+
+private:
+    OutputBuffer outBuffer;
+    InputBuffer inBuffer;
+    std::istream input;
+    std::ostream output;
+};

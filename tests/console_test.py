@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""The real console of the built program: when its output goes out, over
+pipes, a pseudo-terminal and non-blocking descriptors, and how it ends.
+
+    usage: console_test.py path/to/intset
+"""
+import fcntl
+import os
+import pty
+import select
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+BIN = None
+TIMEOUT = 10.0  # seconds for any one reply; a missing flush fails, not hangs
+
+
+def read_until(fd, expected, timeout=TIMEOUT):
+    """Reads from fd until the bytes read end with `expected`; returns them."""
+    got = b""
+    deadline = time.monotonic() + timeout
+    while not got.endswith(expected):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            raise AssertionError(f"waited for {expected!r}, got {got[-200:]!r}")
+        try:
+            chunk = os.read(fd, 65536)
+        except BlockingIOError:
+            continue
+        except OSError:  # a pseudo-terminal whose other side has closed
+            chunk = b""
+        if not chunk:
+            raise AssertionError(f"output ended waiting for {expected!r}, got {got[-200:]!r}")
+        got += chunk
+    return got
+
+
+def run(script, **kwargs):
+    return subprocess.run([BIN], input=script, capture_output=True, timeout=60, **kwargs)
+
+
+class RepliesBeforeWaiting(unittest.TestCase):
+    """Whoever sends one command and waits has its reply and the next prompt."""
+
+    def round_trips(self, write_fd, read_fd, count=300):
+        self.assertEqual(read_until(read_fd, b"set> "), b"set> ")
+        for i in range(count):
+            os.write(write_fd, b"add %d\n" % i)
+            self.assertEqual(read_until(read_fd, b"set> "), b"set> ")
+            os.write(write_fd, b"search %d\n" % i)
+            self.assertEqual(read_until(read_fd, b"set> "), b"true\nset> ")
+        os.write(write_fd, b"add 0\n")
+        self.assertEqual(read_until(read_fd, b"set> "), b"WARNING: duplicate input: 0\nset> ")
+
+    def test_over_pipes(self):
+        with subprocess.Popen([BIN], stdin=subprocess.PIPE, stdout=subprocess.PIPE) as proc:
+            try:
+                self.round_trips(proc.stdin.fileno(), proc.stdout.fileno())
+                proc.stdin.close()
+                self.assertEqual(proc.wait(timeout=TIMEOUT), 0)
+            finally:
+                proc.kill()
+
+    def test_into_a_terminal(self):
+        # Standard output a terminal: each line goes out at its end, and the
+        # prompt, which has none, before the program reads.
+        controller, terminal = pty.openpty()
+        attributes = termios.tcgetattr(terminal)
+        attributes[1] &= ~termios.OPOST  # line ends as written, no carriage returns added
+        termios.tcsetattr(terminal, termios.TCSANOW, attributes)
+        with subprocess.Popen([BIN], stdin=subprocess.PIPE, stdout=terminal) as proc:
+            os.close(terminal)
+            try:
+                self.round_trips(proc.stdin.fileno(), controller, count=100)
+                proc.stdin.close()
+                self.assertEqual(proc.wait(timeout=TIMEOUT), 0)
+            finally:
+                proc.kill()
+                os.close(controller)
+
+    def test_from_a_slow_writer(self):
+        # Pieces cut inside words and between a command and its number.
+        pieces = [b"ad", b"d 1", b"2\nsho", b"w\nsearch", b"\n", b"12", b"\nadd 1",
+                  b"2 dele", b"te 7\n", b"sh", b"ow"]
+        want = run(b"".join(pieces)).stdout
+        with subprocess.Popen([BIN], stdin=subprocess.PIPE, stdout=subprocess.PIPE) as proc:
+            for piece in pieces:
+                proc.stdin.write(piece)
+                proc.stdin.flush()
+                time.sleep(0.02)
+            out, _ = proc.communicate(timeout=TIMEOUT)
+        self.assertEqual(out, want)
+        self.assertEqual(out, b"set> set> ()-()-()-()-(12)-()-()\nset> true\nset> "
+                              b"WARNING: duplicate input: 12\nset> "
+                              b"WARNING: target value not found: 7\nset> ()-()-()-()-(12)-()-()\n"
+                              b"set> ")
+
+
+class Descriptors(unittest.TestCase):
+    def test_rest_of_a_file_is_left_after_quit(self):
+        # Far more than one buffer of input, so that some was read ahead.
+        head = b"".join(b"add %d\n" % i for i in range(20000))
+        for tail in [b"quit\nrest of the file\n", b"quit rest", b"quit"]:
+            with self.subTest(tail=tail), tempfile.TemporaryFile() as script:
+                script.write(head + tail)
+                script.seek(0)
+                out = subprocess.run(["sh", "-c", f'"{BIN}" > /dev/null; cat'], stdin=script,
+                                     capture_output=True, timeout=60)
+                self.assertEqual(out.returncode, 0)
+                self.assertEqual(out.stdout, tail[len(b"quit") + 1:])
+
+    def test_non_blocking_input_is_waited_on(self):
+        reader, writer = os.pipe()
+        os.set_blocking(reader, False)
+        with subprocess.Popen([BIN], stdin=reader, stdout=subprocess.PIPE) as proc:
+            os.close(reader)
+            for piece in [b"add 3\n", b"sea", b"rch 3\nshow\n"]:
+                time.sleep(0.05)
+                os.write(writer, piece)
+            os.close(writer)
+            out, _ = proc.communicate(timeout=TIMEOUT)
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(out, b"set> set> true\nset> ()-()-(3)-()-()-()-()\nset> ")
+
+    def test_non_blocking_output_is_waited_on(self):
+        # About 2 MB of output into a pipe that its reader drains slowly.
+        script = b"".join(b"add %d\n" % (i * 65537) for i in range(3000)) + b"show\n" * 60
+        want = run(script).stdout
+        self.assertGreater(len(want), 1 << 20)
+        reader, writer = os.pipe()
+        os.set_blocking(writer, False)
+        with subprocess.Popen([BIN], stdin=subprocess.PIPE, stdout=writer,
+                              stderr=subprocess.PIPE) as proc:
+            os.close(writer)
+            proc.stdin.write(script)
+            proc.stdin.close()
+            got = b""
+            time.sleep(0.2)  # the pipe fills and the program has to wait
+            while chunk := os.read(reader, 4096):
+                got += chunk
+            os.close(reader)
+            self.assertEqual(proc.wait(timeout=TIMEOUT), 0)
+            self.assertEqual(proc.stderr.read(), b"")
+        self.assertEqual(got, want)
+
+
+def limited(kib):
+    """A preexec function that caps the child's address space."""
+    import resource
+    return lambda: resource.setrlimit(resource.RLIMIT_AS, (kib << 10, kib << 10))
+
+
+class OutOfMemory(unittest.TestCase):
+    def test_reports_and_keeps_the_output_so_far(self):
+        # The least address space the program starts in, then a little more,
+        # which a few tens of thousands of values fill.
+        base = next((kib for kib in range(2048, 65536, 512)
+                     if subprocess.run([BIN], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, preexec_fn=limited(kib)).returncode == 0),
+                    None)
+        if base is None:
+            self.skipTest("the program does not start within 64 MiB of address space here")
+        script = b"search 1\n" + b"".join(b"add %d\n" % (i * 65537 % 2147483647) for i in range(400000))
+        out = subprocess.run([BIN], input=script, capture_output=True, timeout=120,
+                             preexec_fn=limited(base + 1536))
+        self.assertEqual(out.returncode, 1)
+        self.assertEqual(out.stderr, b"intset: out of memory\n")
+        self.assertTrue(out.stdout.startswith(b"set> false\nset> set> "))
+        self.assertEqual(out.stdout.replace(b"set> ", b""), b"false\n")
+
+
+if __name__ == "__main__":
+    BIN = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
