@@ -32,7 +32,6 @@ Traits::int_type skipSpace(std::streambuf& in) {
 bool readWord(std::streambuf& in, std::string& word) {
     // Takes each character as it looks at it, one call apiece: the white space
     // that ends the word would be skipped by whatever reads next anyway.
-    constexpr std::size_t kept = 7;
     word.clear();
     Traits::int_type c = in.sbumpc();
     while (isSpace(c)) {
@@ -42,7 +41,7 @@ bool readWord(std::streambuf& in, std::string& word) {
         return false;
     }
     do {
-        if (word.size() < kept) {
+        if (word.size() < WORD_KEPT) {
             word.push_back(Traits::to_char_type(c));
         }
         c = in.sbumpc();

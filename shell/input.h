@@ -2,14 +2,23 @@
 // stream buffer, so that no word or number, however long, makes memory grow.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <streambuf>
 #include <string>
 
+// How many characters of a word are kept: enough to tell every command word
+// from any longer word (checked beside the command words).
+inline constexpr std::size_t WORD_KEPT = 7;
+
+// Thrown by an input as it refills when the person at the terminal takes back
+// what they have typed of the current command (Ctrl-C while editing a line);
+// the prompt loop then drops that command and prompts afresh.
+struct CommandWithdrawn {};
+
 // Skips white space, then reads a word up to the next white-space character,
-// which is consumed with it. Only the first seven characters are kept in
-// `word`: enough to tell every command word from any longer word. Returns false
-// when the input ends before a word starts.
+// which is consumed with it. Only the first WORD_KEPT characters are kept in
+// `word`. Returns false when the input ends before a word starts.
 bool readWord(std::streambuf& in, std::string& word);
 
 // Skips white space, then reads an optional sign and decimal digits, stopping

@@ -4,20 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "shell/commands.h"
 #include "shell/input.h"
-#include "storage/int_set.h"
 
 namespace {
-
-// Reads the argument of a numeric command. When it cannot be read, discards
-// one character, so that reading can go on past it, and returns false.
-bool readArgument(std::streambuf& in, std::int32_t& number) {
-    if (readNumber(in, number)) {
-        return true;
-    }
-    discardOne(in);
-    return false;
-}
 
 // Writes a prompt or a whole reply line in one piece. When it goes out is the
 // output's own rule: the console's sends everything before it reads.
@@ -36,13 +26,27 @@ LoopEnd finish(std::ostream& out) {
     return out ? LoopEnd::Finished : LoopEnd::OutputFailed;
 }
 
+// Reads the command's number and runs it, or, when no number can be read,
+// discards one character, so that reading can go on past it, and gives the
+// command's error line. The reply goes into `reply`, without its line end.
+void runCommand(const Command& command, IntSet& table, std::streambuf& input,
+                std::string& reply) {
+    std::int32_t number = 0;
+    if (command.takesNumber && !readNumber(input, number)) {
+        discardOne(input);
+        reply.append("Error! Please enter only a number after '").append(command.word).append("'.");
+        return;
+    }
+    command.run(table, number, reply);
+}
+
 }  // namespace
 
-LoopEnd runPromptLoop(std::istream& in, std::ostream& out) {
+LoopEnd runPromptLoop(IntSet& table, std::istream& in, std::ostream& out) {
     std::streambuf& input = *in.rdbuf();
-    IntSet table;
-    // The current command's reply line, empty when it has none. It is kept
-    // from pass to pass, so that once grown, replies allocate nothing.
+    // The current command's word and reply line. They are kept from pass to
+    // pass, so that once grown, reading and replying allocate nothing.
+    std::string word;
     std::string reply;
     while (true) {
         // A failed write shows here at the latest: an output that cannot
@@ -51,36 +55,30 @@ LoopEnd runPromptLoop(std::istream& in, std::ostream& out) {
         if (!out) {
             return LoopEnd::OutputFailed;
         }
-        std::string command;
-        if (!readWord(input, command) || command == "quit") {
-            return finish(out);
-        }
         reply.clear();
-        std::int32_t number = 0;
-        if (command == "add") {
-            if (!readArgument(input, number)) {
-                reply = "Error! Please enter only a number after 'add'.";
-            } else if (!table.add(number)) {
-                reply.assign("WARNING: duplicate input: ").append(std::to_string(number));
+        try {
+            if (!readWord(input, word)) {
+                return finish(out);
             }
-        } else if (command == "delete") {
-            if (!readArgument(input, number)) {
-                reply = "Error! Please enter only a number after 'delete'.";
-            } else if (!table.remove(number)) {
-                reply.assign("WARNING: target value not found: ").append(std::to_string(number));
+            const Command* command = findCommand(word);
+            if (command == nullptr) {
+                continue;  // not a command word: skipped
             }
-        } else if (command == "search") {
-            if (!readArgument(input, number)) {
-                reply = "Error! Please enter only a number after 'search'.";
-            } else {
-                reply = table.search(number) ? "true" : "false";
+            if (command->run == nullptr) {
+                return finish(out);
             }
-        } else if (command == "show") {
-            reply += table.toString();  // copied into the kept buffer, not a new one
+            runCommand(*command, table, input, reply);
+        } catch (const CommandWithdrawn&) {
+            continue;  // taken back as it was typed: no reply, the set as it was
         }
         if (!reply.empty()) {
             reply.push_back('\n');
             put(out, reply);
         }
     }
+}
+
+LoopEnd runPromptLoop(std::istream& in, std::ostream& out) {
+    IntSet table;
+    return runPromptLoop(table, in, out);
 }

@@ -32,6 +32,14 @@ public:
     // the empty text for an empty list.
     std::string toString() const;
 
+    // Calls `visit` with each value from head to end; changes nothing.
+    template <typename Visit>
+    void forEach(Visit&& visit) const {
+        for (const Node* node = head; node != nullptr; node = node->next) {
+            visit(node->value);
+        }
+    }
+
 private:
     Node* head = nullptr;  // owns the chain; null when the list is empty
 };

@@ -35,6 +35,15 @@ public:
     // dashes: "(7)-(1,6)-(3,4)-()-(2,5)-()-()".
     std::string toString() const;
 
+    // Calls `visit` with every value, bucket by bucket in the order of
+    // toString; changes nothing.
+    template <typename Visit>
+    void forEach(Visit&& visit) const {
+        for (const BucketList& bucket : buckets) {
+            bucket.forEach(visit);
+        }
+    }
+
 private:
     BucketList buckets[BUCKET_COUNT];  // a value lives only in buckets[hash(value)]
 };
