@@ -1,5 +1,8 @@
 #include "shell/console.h"
 
+#include "shell/input.h"
+#include "shell/line_editor.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -108,8 +111,8 @@ bool OutputBuffer::takePartialLine(std::string_view& tail) {
     return true;
 }
 
-InputBuffer::InputBuffer(int descriptor, OutputBuffer& flushed)
-    : fd(descriptor), output(flushed) {
+InputBuffer::InputBuffer(int descriptor, OutputBuffer& flushed, LineEditor* lineEditor)
+    : fd(descriptor), output(flushed), editor(lineEditor) {
     setg(buffer.data(), buffer.data(), buffer.data());
 }
 
@@ -117,7 +120,7 @@ InputBuffer::~InputBuffer() {
     // Whoever reads this input next (`(intset; cat) < file`) starts right
     // after the last character used. A pipe cannot go back; nothing to do.
     const off_t unread = egptr() - gptr();
-    if (unread > 0) {
+    if (unread > 0 && editor == nullptr) {
         lseek(fd, -unread, SEEK_CUR);
     }
 }
@@ -134,9 +137,16 @@ InputBuffer::int_type InputBuffer::underflow() {
 }
 
 std::size_t InputBuffer::refill() {
+    if (ended) {
+        return 0;
+    }
+    return editor != nullptr ? readEdited() : readBlock();
+}
+
+std::size_t InputBuffer::readBlock() {
     // Everything written so far goes out before the program can wait; when
     // that fails, nothing more is read.
-    if (ended || output.pubsync() != 0) {
+    if (output.pubsync() != 0) {
         return 0;
     }
     while (true) {
@@ -159,9 +169,31 @@ std::size_t InputBuffer::refill() {
     }
 }
 
-Console::Console()
+std::size_t InputBuffer::readEdited() {
+    if (line.empty()) {
+        // The editor draws the prompt itself, and redraws it as the line
+        // changes, so it gets the whole unfinished line; the complete lines
+        // before it go out first.
+        std::string_view prompt;
+        if (!output.takePartialLine(prompt)) {
+            return 0;
+        }
+        switch (editor->readLine(prompt, line)) {
+        case LineEditor::Read::Line: break;
+        case LineEditor::Read::Withdrawn: throw CommandWithdrawn{};
+        case LineEditor::Read::Failed: failure = errno; [[fallthrough]];
+        case LineEditor::Read::End: ended = true; return 0;
+        }
+    }
+    const std::size_t size = std::min(line.size(), buffer.size());
+    std::memcpy(buffer.data(), line.data(), size);
+    line.remove_prefix(size);
+    return size;
+}
+
+Console::Console(LineEditor* editor)
     : outBuffer(STDOUT_FILENO, isatty(STDOUT_FILENO) != 0),
-      inBuffer(STDIN_FILENO, outBuffer),
+      inBuffer(STDIN_FILENO, outBuffer, editor),
       input(&inBuffer),
       output(&outBuffer) {}
 

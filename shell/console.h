@@ -19,6 +19,8 @@
 #include <streambuf>
 #include <string_view>
 
+class LineEditor;
+
 // Standard output, buffered; a failed write is kept, and every later write
 // or flush fails too, so nothing is written after a gap.
 class OutputBuffer : public std::streambuf {
@@ -54,11 +56,12 @@ private:
     std::array<char, 1 << 16> buffer{};
 };
 
-// Standard input, read ahead into a buffer. Before each refill the output is
-// flushed.
+// Standard input, read ahead into a buffer, or line by line through a line
+// editor when one is given. Before each refill the output is flushed; for the
+// editor, up to the last line end, and the rest becomes the editor's prompt.
 class InputBuffer : public std::streambuf {
 public:
-    InputBuffer(int fd, OutputBuffer& output);
+    InputBuffer(int fd, OutputBuffer& output, LineEditor* editor);
     ~InputBuffer() override;  // gives back to a seekable input what was read ahead
 
     InputBuffer(const InputBuffer&) = delete;
@@ -71,12 +74,17 @@ protected:
     int_type underflow() override;
 
 private:
-    // Reads the next block into the buffer; returns its length, 0 at the end
-    // of the input.
+    // Reads the next block or line into the buffer; returns its length, 0 at
+    // the end of the input. Throws CommandWithdrawn when the person at the
+    // editor takes back the command.
     std::size_t refill();
+    std::size_t readBlock();
+    std::size_t readEdited();
 
     int fd;
     OutputBuffer& output;
+    LineEditor* editor;     // null: plain reads
+    std::string_view line;  // what is left of the edited line, beyond one buffer
     int failure = 0;
     bool ended = false;
     std::array<char, 1 << 16> buffer{};
@@ -85,8 +93,9 @@ private:
 // Standard input and output of the process, as the prompt loop uses them.
 class Console {
 public:
-    // Standard output is line buffered when it is a terminal.
-    Console();
+    // Standard output is line buffered when it is a terminal; lines are
+    // edited through `editor` when one is given.
+    explicit Console(LineEditor* editor = nullptr);
 
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;

@@ -1,11 +1,18 @@
 // The intset console: hands the prompt loop the real standard input and
-// output, and turns how it ended into the exit status.
+// output, with line editing where a person types, and turns how it ended
+// into the exit status.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "shell/command_line.h"
 #include "shell/console.h"
+#include "shell/line_editor.h"
 #include "shell/prompt_loop.h"
+#include "storage/int_set.h"
 
 namespace {
 
@@ -17,14 +24,28 @@ int fail(Console& console, const char* what, int error) {
 
 }  // namespace
 
-int main() {
-    Console console;
+int main(int argc, char** argv) {
+    const CommandLine line = readCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    if (!line.run) {
+        // Nothing is read: the texts go out, and the status is the command line's.
+        Console console;
+        console.out() << line.out << std::flush;
+        if (!console.out()) {
+            return fail(console, "write", console.writeError());
+        }
+        if (!line.err.empty()) {
+            console.report(line.err);
+        }
+        return line.status;
+    }
+    IntSet table;
+    const std::unique_ptr<LineEditor> editor = LineEditor::open(table);
+    Console console(editor.get());
     LoopEnd end = LoopEnd::Finished;
     try {
-        end = runPromptLoop(console.in(), console.out());
+        end = runPromptLoop(table, console.in(), console.out());
     } catch (const std::bad_alloc&) {
-        // The set is gone with the loop's stack, so there is room again to
-        // write out what was answered before it ran out.
+        // Reporting needs no memory: the output buffer is already there.
         console.report("intset: out of memory\n");
         return 1;
     }

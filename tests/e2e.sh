@@ -59,11 +59,52 @@ feed "CR LF line ends" $'add 2\r\nshow\r\nquit\r\n' 0 \
     "set> set> ()-()-()-()-(2)-()-()
 set> "
 
-printf 'show\n' > "$work/in"
-intset ignored arguments < "$work/in" > "$work/out" 2> "$work/err"
+# The command line: help and version on standard output, anything else one
+# line on standard error and status 2; in every case nothing is read.
+args() {
+    printf 'show\n' > "$work/in"
+    { intset "$@" > "$work/out" 2> "$work/err"; status=$?; cat > "$work/rest"; } < "$work/in"
+    if ! cmp -s "$work/in" "$work/rest"; then
+        echo "FAIL: intset $*: read its input"
+        failures=$((failures + 1))
+    fi
+}
+args --version
+expect "--version" 0 "intset 1.0.0
+"
+args -V
+expect "-V" 0 "intset 1.0.0
+"
+args --help
+if [[ $status == 0 && $(head -n 1 "$work/out") == 'Usage: intset [--help | --version]' ]] \
+    && grep -q "intset < FILE" "$work/out" && [[ ! -s $work/err ]]; then
+    echo "ok: --help"
+else
+    echo "FAIL: --help: status $status"
+    failures=$((failures + 1))
+fi
+cmp -s "$work/out" <(intset -h < /dev/null) && echo "ok: -h is --help" || { echo "FAIL: -h"; failures=$((failures + 1)); }
+args -x
+expect "an unknown option" 2 '' "intset: unknown option '-x'
+Try 'intset --help'.
+"
+args cmds.txt
+expect "a file named as an argument" 2 '' "intset: unexpected argument 'cmds.txt': commands are read from standard input; to run a file of them, use 'intset < cmds.txt'
+Try 'intset --help'.
+"
+args --help extra
+expect "an argument after --help" 2 '' "intset: unexpected argument 'extra': commands are read from standard input; to run a file of them, use 'intset < extra'
+Try 'intset --help'.
+"
+args $'-\e]0;x\a'
+expect "control bytes in an argument are shown escaped" 2 '' "intset: unknown option '-\x1b]0;x\x07'
+Try 'intset --help'.
+"
+intset --version > /dev/full 2> "$work/err"
 status=$?
-expect "arguments are ignored" 0 "set> $empty
-set> "
+: > "$work/out"
+expect "--version into a full device" 1 '' 'intset: write error: No space left on device
+'
 
 intset <&- > "$work/out" 2> "$work/err"
 status=$?

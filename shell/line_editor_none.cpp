@@ -1,0 +1,17 @@
+// The build without a line-editing library: every input is read plainly.
+#include "shell/line_editor.h"
+
+struct LineEditor::State {};
+
+std::unique_ptr<LineEditor> LineEditor::open(const IntSet& /*table*/) {
+    return nullptr;
+}
+
+LineEditor::LineEditor(std::unique_ptr<State> opened) : state(std::move(opened)) {}
+
+LineEditor::~LineEditor() = default;
+
+LineEditor::Read LineEditor::readLine(std::string_view /*prompt*/, std::string_view& line) {
+    line = {};
+    return Read::End;
+}
