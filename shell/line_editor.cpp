@@ -100,19 +100,18 @@ unsigned char quitKey(EditLine* /*editor*/, int /*key*/) {
     return CC_REDISPLAY;
 }
 
-// How many matches fit on the screen below the line, in columns wide enough
-// for any value.
-constexpr std::size_t COLUMN = 13;
-
-std::size_t screenful(std::size_t& columns) {
+// The terminal's size, 80 by 24 when it cannot tell.
+winsize windowSize() {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
         size.ws_col = 80;
         size.ws_row = 24;
     }
-    columns = std::max<std::size_t>(1, size.ws_col / COLUMN);
-    return columns * std::max<std::size_t>(1, size.ws_row - 2U);
+    return size;
 }
+
+// Matches are listed in columns wide enough for any value.
+constexpr std::size_t COLUMN = 13;
 
 // Tab: completes the word before the cursor as far as every match agrees,
 // or lists the matches below the line when it cannot go further.
@@ -124,8 +123,15 @@ unsigned char completeWord(EditLine* editor, int /*key*/) {
         if (state.prompt.empty()) {
             before.insert(0, state.previous);  // the number awaited by the line before
         }
-        std::size_t columns = 1;
-        const Completion found = complete(before, state.table, screenful(columns));
+        // At most a screenful: the rows but those of the line being edited
+        // and one for the count.
+        const winsize size = windowSize();
+        const auto typed = static_cast<std::size_t>(line->cursor - line->buffer);
+        const auto edited = static_cast<std::size_t>(line->lastchar - line->buffer);
+        const std::size_t lineRows = (state.prompt.size() + edited) / size.ws_col + 1;
+        const std::size_t columns = std::max<std::size_t>(1, size.ws_col / COLUMN);
+        const std::size_t rows = size.ws_row > lineRows + 1 ? size.ws_row - lineRows - 1 : 1;
+        const Completion found = complete(before, state.table, columns * rows);
         if (found.words.empty()) {
             return CC_REFRESH_BEEP;
         }
@@ -147,6 +153,9 @@ unsigned char completeWord(EditLine* editor, int /*key*/) {
         if (found.more > 0) {
             list += "... and " + std::to_string(found.more) + " more\n";
         }
+        // The library redraws from the row it thinks the cursor is on, up to
+        // the prompt's first: leave that many blank rows below the list.
+        list.append((state.prompt.size() + typed) / size.ws_col, '\n');
         show(list);
         return CC_REDISPLAY;
     } catch (const std::bad_alloc&) {

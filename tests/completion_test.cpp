@@ -1,0 +1,97 @@
+#include "shell/completion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "storage/int_set.h"
+
+namespace {
+
+struct Row {
+    std::string before;             // the text before the cursor
+    std::vector<std::string> words; // what is offered
+    std::size_t more;
+    bool complete;
+};
+
+TEST(Complete, OffersCommandWordsWhereACommandStarts) {
+    IntSet table;
+    const std::vector<Row> rows = {
+        {"", {"add", "delete", "quit", "search", "show"}, 0, false},
+        {"sh", {"show"}, 0, true},
+        {"d", {"delete"}, 0, true},
+        {"s", {"search", "show"}, 0, false},
+        {"  q", {"quit"}, 0, true},
+        {"show", {"show"}, 0, true},
+        {"x", {}, 0, false},
+        {"Sh", {}, 0, false},  // case matters, as it does to the loop
+        // After a command's number, and after a word that is no command,
+        // a new command starts.
+        {"add 5 s", {"search", "show"}, 0, false},
+        {"show a", {"add"}, 0, true},
+        {"ADD d", {"delete"}, 0, true},
+        {"search 5\n", {"add", "delete", "quit", "search", "show"}, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.before));
+        const Completion found = complete(row.before, table, 100);
+        EXPECT_EQ(found.words, row.words);
+        EXPECT_EQ(found.more, row.more);
+        EXPECT_EQ(found.complete, row.complete);
+    }
+}
+
+TEST(Complete, OffersStoredValuesWhereDeleteOrSearchAwaitsANumber) {
+    IntSet table;
+    for (const std::int32_t value : {1234, 12, -12, 1299, 7, 65537, INT32_MIN}) {
+        ASSERT_TRUE(table.add(value));
+    }
+    const std::vector<Row> rows = {
+        {"delete ", {"-2147483648", "-12", "7", "12", "1234", "1299", "65537"}, 0, false},
+        {"delete 12", {"12", "1234", "1299"}, 0, false},
+        {"search 123", {"1234"}, 0, true},
+        {"search -", {"-2147483648", "-12"}, 0, false},
+        {"search -1", {"-12"}, 0, true},
+        {"search 9", {}, 0, false},
+        {"search +1", {}, 0, false},
+        {"add 5 delete 6", {"65537"}, 0, true},
+        // The command may have been named on the line before.
+        {"delete\n1", {"12", "1234", "1299"}, 0, false},
+        // Not where a new value is wanted, nor after the number.
+        {"add 1", {}, 0, false},
+        {"delete 7 1", {}, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.before));
+        const Completion found = complete(row.before, table, 100);
+        EXPECT_EQ(found.words, row.words);
+        EXPECT_EQ(found.more, row.more);
+        EXPECT_EQ(found.complete, row.complete);
+    }
+}
+
+TEST(Complete, ListsTheSmallestMatchesUpToTheLimitAndCountsTheRest) {
+    IntSet table;
+    for (std::int32_t value = 2999; value >= 0; --value) {
+        ASSERT_TRUE(table.add(value));
+    }
+    const Completion found = complete("search 1", table, 4);
+    EXPECT_EQ(found.typed, 1u);
+    EXPECT_EQ(found.words, (std::vector<std::string>{"1", "10", "11", "12"}));
+    EXPECT_EQ(found.more, 1111u - 4u);  // 1, 10-19, 100-199, 1000-1999
+    EXPECT_FALSE(found.complete);
+    EXPECT_EQ(complete("s", table, 1).more, 1u);
+}
+
+TEST(CommonPrefix, IsWhatEveryWordBeginsWith) {
+    EXPECT_EQ(commonPrefix({}), "");
+    EXPECT_EQ(commonPrefix({"show"}), "show");
+    EXPECT_EQ(commonPrefix({"search", "show"}), "s");
+    EXPECT_EQ(commonPrefix({"1234", "1299", "12"}), "12");
+    EXPECT_EQ(commonPrefix({"-1", "7"}), "");
+}
+
+}  // namespace

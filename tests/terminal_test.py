@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""The built program at a terminal, as a person sees it: typed into tmux with
+send-keys, the screen read with capture-pane.
+
+    usage: terminal_test.py path/to/intset
+"""
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BIN = None
+TIMEOUT = 10.0
+
+
+class Terminal:
+    """One tmux session of 80 by 24 running `command` in sh, on a server of its own."""
+
+    def __init__(self, command):
+        self.socket = f"intset-test-{os.getpid()}-{id(self)}"
+        self.tmux("new-session", "-d", "-x", "80", "-y", "24", "sh")
+        self.tmux("set-option", "-g", "status", "off")
+        self.wait_for("#", lambda screen: screen.rstrip().endswith("#"))
+        self.keys("clear; " + command, "Enter")
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
+                              check=True, capture_output=True, text=True).stdout
+
+    def keys(self, *keys):
+        for key in keys:
+            if key in ("Enter", "Left", "Right", "Up", "Down", "Home", "End", "Tab", "BSpace") \
+                    or key.startswith("C-"):
+                self.tmux("send-keys", key)
+            else:
+                self.tmux("send-keys", "-l", key)
+            time.sleep(0.03)
+
+    def screen(self):
+        """The screen, each line without the blanks a redraw may leave at its end."""
+        text = self.tmux("capture-pane", "-p", "-N")
+        return "\n".join(line.rstrip(" ") for line in text.split("\n"))
+
+    def lines(self):
+        return [line.rstrip() for line in self.screen().rstrip("\n").split("\n")]
+
+    def wait_for(self, what, ready):
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            screen = self.screen()
+            if ready(screen):
+                return screen
+            time.sleep(0.05)
+        raise AssertionError(f"waited for {what!r}; the screen:\n{self.screen()}")
+
+    def wait_text(self, text):
+        return self.wait_for(text, lambda screen: text in screen)
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+
+class AtATerminal(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp()
+        self.stty = os.path.join(self.work, "stty")
+        # The terminal's settings before and after the run, and the status.
+        self.term = Terminal(f"stty -g > {self.stty}.before; {shlex.quote(BIN)}; "
+                             f"echo status=$?; stty -g > {self.stty}.after")
+        self.term.wait_text("set>")
+
+    def tearDown(self):
+        self.term.close()
+        shutil.rmtree(self.work)
+
+    def ended(self, status):
+        """Waits for the program's end; checks its status and the terminal's settings."""
+        self.term.wait_text(f"status={status}")
+        self.term.wait_for("the shell", lambda screen: screen.rstrip().endswith("#"))
+        with open(self.stty + ".before") as before, open(self.stty + ".after") as after:
+            self.assertEqual(before.read(), after.read())
+
+    def test_a_typo_fixed_with_left_is_stored_as_typed(self):
+        self.term.keys("add 44", "Left", "9", "Enter", "show", "Enter")
+        self.term.wait_text("()-()-(494)-()-()-()-()")
+        self.term.keys("sear 494", "Home", "C-e", "C-a", "Right", "Right", "Right", "Right",
+                       "ch", "Enter")
+        self.term.wait_text("set> search 494\ntrue\nset>")
+        self.term.keys("add 1 2 3", "C-w", "BSpace", "BSpace", "C-k", "Enter", "C-u", "show", "Enter")
+        self.term.wait_text("()-(1)-(494)-()-()-()-()")
+
+    def test_up_recalls_the_last_line(self):
+        self.term.keys("add 5", "Enter", "search 5", "Enter", "Up", "Enter")
+        self.term.wait_text("set> search 5\ntrue\nset> search 5\ntrue\nset>")
+        self.term.keys("Up", "Up", "Enter")
+        self.term.wait_text("set> add 5\nWARNING: duplicate input: 5\nset>")
+
+    def test_tab_completes_command_words_and_stored_values(self):
+        self.term.keys("a", "Tab", "1234", "Enter", "a", "Tab", "1299", "Enter")
+        self.term.keys("d", "Tab", "12", "Tab")
+        self.term.wait_text("set> delete 12\n1234         1299\nset> delete 12")
+        self.term.keys("3", "Tab", "Enter", "sh", "Tab", "Enter")
+        self.term.wait_text("set> delete 1234\nset> show\n()-()-(1299)-()-()-()-()\nset>")
+
+    def test_tab_lists_at_most_a_screenful_of_values(self):
+        for first in range(1000, 1200, 20):
+            self.term.keys(" ".join(f"add {i}" for i in range(first, first + 20)), "Enter")
+        self.term.keys("C-l", "search 1", "Tab")
+        # Six columns on the 21 rows left by the count and the two rows of the line.
+        screen = self.term.wait_text("... and 74 more")
+        self.assertIn("1000         1001         1002", screen)
+        self.assertTrue(screen.rstrip().endswith("set> search 1"))
+
+    def test_ctrl_c_takes_back_the_command_and_keeps_the_set(self):
+        self.term.keys("add 7", "Enter", "add 55 fo", "Left", "Left", "C-c")
+        self.term.wait_text("set> add 55 fo^C\nset>")
+        self.term.keys("search", "Enter", "C-c", "show", "Enter")
+        self.term.wait_text("set> search\n^C\nset> show\n(7)-()-()-()-()-()-()\nset>")
+        self.assertNotIn("Error!", self.term.screen())
+        self.term.keys("quit", "Enter")
+        self.ended(0)
+
+    def test_ctrl_d_ends_on_a_fresh_line(self):
+        self.term.keys("add 1", "Enter", "C-d")
+        self.ended(0)
+        self.assertIn("status=0", self.term.lines())
+
+    def test_non_ascii_bytes_reach_the_reader(self):
+        # "é" is two bytes: the first is discarded, the second read as a word.
+        self.term.keys("add é", "Enter")
+        self.term.wait_text("set> add é\nError! Please enter only a number after 'add'.\nset> set>")
+
+
+class PlainAndEditedAlike(unittest.TestCase):
+    def test_a_plain_session_looks_the_same_with_and_without_editing(self):
+        typed = ["add 5", "Enter", "add 5", "Enter", "add ten", "Enter", "search", "Enter",
+                 "5", "Enter", "add 1 add 2 show", "Enter", "quit", "Enter"]
+        screens = []
+        # Standard input from a pipe turns editing off; the terminal echoes.
+        for command in [shlex.quote(BIN), "cat | " + shlex.quote(BIN)]:
+            term = Terminal(command + "; echo end")
+            try:
+                term.wait_text("set>")
+                term.keys(*typed)
+                if command.startswith("cat"):
+                    term.keys("C-d")  # cat then ends too
+                screens.append(term.wait_text("end\n"))
+            finally:
+                term.close()
+        self.assertEqual(screens[0], screens[1])
+        self.assertIn("set> add ten\nError! Please enter only a number after 'add'.\nset> set> search\n"
+                      "5\ntrue\nset> add 1 add 2 show\nset> set> ()-(1)-()-()-(5,2)-()-()\nset> quit\n",
+                      screens[0])
+
+
+if __name__ == "__main__":
+    BIN = os.path.abspath(sys.argv.pop(1))
+    if shutil.which("tmux") is None:
+        if os.environ.get("CI") == "true":
+            sys.exit("tmux is missing, and CI must not pass on a skip")
+        print("skipped: no tmux here")
+        sys.exit(0)
+    unittest.main(verbosity=2)
