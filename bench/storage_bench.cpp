@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -18,6 +19,13 @@
 namespace {
 
 enum Spread { Square, Random };
+
+// Setting up and restoring between timings must change the set as intended.
+void require(bool done) {
+    if (!done) {
+        std::abort();
+    }
+}
 
 // A set of `size` values, and a pool of values that are not in it.
 struct Filled {
@@ -54,7 +62,7 @@ Filled& filled(Spread spread, std::size_t size) {
     entry->absent.assign(values.begin() + static_cast<std::ptrdiff_t>(size),
                          values.begin() + static_cast<std::ptrdiff_t>(size + pool));
     for (const std::int32_t value : entry->members) {
-        entry->table.add(value);
+        require(entry->table.add(value));
     }
     return *entry;
 }
@@ -76,14 +84,14 @@ void add(benchmark::State& state, Spread spread) {
         if (++next == set.absent.size()) {
             state.PauseTiming();
             for (const std::int32_t value : set.absent) {
-                set.table.remove(value);
+                require(set.table.remove(value));
             }
             next = 0;
             state.ResumeTiming();
         }
     }
     for (std::size_t i = 0; i < next; ++i) {
-        set.table.remove(set.absent[i]);
+        require(set.table.remove(set.absent[i]));
     }
 }
 
@@ -99,14 +107,14 @@ void remove(benchmark::State& state, Spread spread) {
         if (++next == set.members.size()) {
             state.PauseTiming();
             for (std::size_t i = first; i < next; ++i) {
-                set.table.add(set.members[i]);
+                require(set.table.add(set.members[i]));
             }
             next = first;
             state.ResumeTiming();
         }
     }
     for (std::size_t i = first; i < next; ++i) {
-        set.table.add(set.members[i]);
+        require(set.table.add(set.members[i]));
     }
 }
 

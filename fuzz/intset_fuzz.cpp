@@ -1,218 +1,231 @@
-// libFuzzer target. Each input is used twice:
-//  - as console input to the prompt loop, whose output must be a sequence of
-//    prompts and the program's fixed replies, every "show" line holding seven
-//    groups of distinct values, each in its own bucket;
-//  - decoded as operations on an IntSet, checked after every step against a
-//    plain model: a std::set for membership and per-bucket insertion order.
-#include <algorithm>
+// Fuzz target: feeds each input to the real prompt loop and compares its
+// output, byte for byte, with that of a small reading of the command
+// language written here apart from the program (words, numbers, recovery,
+// the seven buckets and their order, the show line, the end of the input).
+// Every show exposes the whole set, so this checks the set as well.
+//
+// Linked with libFuzzer it is the fuzz target; linked with replay.cpp it
+// replays files (the corpus, crash files) as a regression test.
 #include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
-#include <sstream>
+#include <istream>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "shell/prompt_loop.h"
-#include "storage/int_set.h"
 
 namespace {
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
-
-// The bucket of a value, computed apart from the set: the low 32 bits of the
-// exact 64-bit square, read as signed, remainder by 7 with negatives moved up.
-std::size_t bucketOf(std::int32_t value) {
-    const std::int64_t square = std::int64_t{value} * value;
-    const auto low = static_cast<std::uint32_t>(square);
-    const std::int64_t wrapped = low >= 0x80000000u ? std::int64_t{low} - 0x100000000 : low;
-    const std::int64_t remainder = wrapped % 7;
-    return static_cast<std::size_t>(remainder < 0 ? remainder + 7 : remainder);
-}
-
-// Takes a value in canonical decimal (no plus sign, no leading zero, no "-0")
-// from the front of `text`; returns false when there is none.
-bool takeValue(std::string_view& text, std::int32_t& value) {
-    std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
-    const std::size_t first = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - first < 11) {
-        ++i;
-    }
-    const std::string_view digits = text.substr(first, i - first);
-    if (digits.empty() || (digits[0] == '0' && (digits.size() > 1 || first == 1))) {
-        return false;
-    }
-    std::int64_t parsed = 0;
-    std::from_chars(text.data(), text.data() + i, parsed);
-    if (parsed < INT32_MIN || parsed > INT32_MAX) {
-        return false;
-    }
-    value = static_cast<std::int32_t>(parsed);
-    text.remove_prefix(i);
-    return true;
-}
-
-bool takeLiteral(std::string_view& text, std::string_view literal) {
-    if (text.substr(0, literal.size()) != literal) {
-        return false;
-    }
-    text.remove_prefix(literal.size());
-    return true;
-}
-
-// A rendered set: seven parenthesised groups joined by dashes, each value
-// canonical, in its own bucket, and present only once.
-bool isShowLine(std::string_view line) {
-    std::set<std::int32_t> seen;
-    for (std::size_t bucket = 0; bucket < IntSet::BUCKET_COUNT; ++bucket) {
-        if (bucket > 0 && !takeLiteral(line, "-")) {
-            return false;
-        }
-        if (!takeLiteral(line, "(")) {
-            return false;
-        }
-        bool first = true;
-        while (!takeLiteral(line, ")")) {
-            std::int32_t value = 0;
-            if ((!first && !takeLiteral(line, ",")) || !takeValue(line, value)
-                || bucketOf(value) != bucket || !seen.insert(value).second) {
-                return false;
-            }
-            first = false;
-        }
-    }
-    return line.empty();
-}
-
-bool isReplyLine(std::string_view line) {
-    static const std::string_view fixed[] = {
-        "true",
-        "false",
-        "Error! Please enter only a number after 'add'.",
-        "Error! Please enter only a number after 'delete'.",
-        "Error! Please enter only a number after 'search'.",
-    };
-    for (const std::string_view reply : fixed) {
-        if (line == reply) {
-            return true;
-        }
-    }
-    for (const std::string_view warning :
-         {"WARNING: duplicate input: ", "WARNING: target value not found: "}) {
-        std::string_view rest = line;
-        std::int32_t value = 0;
-        if (takeLiteral(rest, warning) && takeValue(rest, value) && rest.empty()) {
-            return true;
-        }
-    }
-    return isShowLine(line);
-}
-
-void checkConsole(std::string_view input) {
-    std::istringstream in{std::string(input)};
-    std::ostringstream out;
-    check(runPromptLoop(in, out) == LoopEnd::Finished, "the loop finishes on string streams");
-    const std::string written = out.str();
-    std::string_view text = written;
-    // Prompts, each followed by at most one reply line; a prompt comes last.
-    check(takeLiteral(text, "set> "), "output starts with a prompt");
-    while (!text.empty()) {
-        if (takeLiteral(text, "set> ")) {
-            continue;
-        }
-        const std::size_t end = text.find('\n');
-        check(end != std::string_view::npos, "every reply ends with a line end");
-        check(isReplyLine(text.substr(0, end)), "every line is a known reply");
-        text.remove_prefix(end + 1);
-        check(takeLiteral(text, "set> "), "a prompt follows every reply");
-    }
-}
-
-// The model of the set: members, and each bucket's values in insertion order.
-struct Model {
-    std::set<std::int32_t> members;
-    std::array<std::vector<std::int32_t>, IntSet::BUCKET_COUNT> buckets;
-
-    std::string render() const {
-        std::string text;
-        for (std::size_t i = 0; i < buckets.size(); ++i) {
-            text += i == 0 ? "(" : "-(";
-            for (std::size_t j = 0; j < buckets[i].size(); ++j) {
-                text += (j == 0 ? "" : ",") + std::to_string(buckets[i][j]);
-            }
-            text += ")";
-        }
-        return text;
+// The input as the loop reads it, without a copy.
+class ViewBuffer : public std::streambuf {
+public:
+    void view(const char* data, std::size_t size) {
+        char* begin = const_cast<char*>(data);  // only ever read
+        setg(begin, begin, begin + size);
     }
 };
 
-// Values that matter most: bounds, wrapping squares, negative remainders.
-// clang-format off
-constexpr std::int32_t special[] = {
-    0, 1, -1, 7, -7, 46340, 46341, -46341, 65535, 65536, 65537, -65537, 50000,
-    80265, 80269, 100000, 103628, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1,
-};
-// clang-format on
+// The loop's output, appended to one string that is kept between inputs.
+class StringSink : public std::streambuf {
+public:
+    std::string text;
 
-void checkOperations(const std::uint8_t* data, std::size_t size) {
-    IntSet table;
-    Model model;
-    std::size_t i = 0;
-    auto next = [&] { return i < size ? data[i++] : std::uint8_t{0}; };
-    while (i < size) {
-        const std::uint8_t op = next();
-        std::int32_t value = 0;
-        switch ((op >> 2) & 3) {
-        case 0: value = static_cast<std::int8_t>(next()); break;
-        case 1: value = special[next() % std::size(special)]; break;
-        case 2: value = static_cast<std::int32_t>(next()) * 65537; break;
-        default: {
-            std::uint32_t bits = 0;
-            for (int byte = 0; byte < 4; ++byte) {
-                bits = bits << 8 | next();
-            }
-            value = static_cast<std::int32_t>(bits);
+private:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            text.push_back(traits_type::to_char_type(c));
         }
-        }
-        const bool present = model.members.count(value) > 0;
-        std::vector<std::int32_t>& bucket = model.buckets[bucketOf(value)];
-        switch (op & 3) {
-        case 0:
-            check(table.add(value) == !present, "add answers whether the value was absent");
-            if (!present) {
-                model.members.insert(value);
-                bucket.push_back(value);
-            }
-            break;
-        case 1:
-            check(table.remove(value) == present, "remove answers whether the value was present");
-            if (present) {
-                model.members.erase(value);
-                bucket.erase(std::find(bucket.begin(), bucket.end(), value));
-            }
-            break;
-        case 2: check(table.search(value) == present, "search answers membership"); break;
-        default:
-            check(table.toString() == model.render(), "toString renders every bucket in order");
-        }
-        check(table.search(value) == (model.members.count(value) > 0), "membership after the step");
+        return traits_type::not_eof(c);
     }
-    check(table.toString() == model.render(), "the final rendering");
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        text.append(data, static_cast<std::size_t>(size));
+        return size;
+    }
+};
+
+// What the console should write for `input`, worked out from the rules alone.
+class Reference {
+public:
+    const std::string& run(std::string_view input) {
+        text = input;
+        at = 0;
+        out.clear();
+        for (auto& bucket : buckets) {
+            bucket.clear();
+        }
+        while (true) {
+            out += "set> ";
+            skipSpace();
+            if (at == text.size()) {
+                return out;
+            }
+            const std::string_view word = takeWord();
+            if (word == "quit") {
+                return out;
+            }
+            if (word == "add" || word == "delete" || word == "search") {
+                numeric(word);
+            } else if (word == "show") {
+                show();
+            }
+        }
+    }
+
+private:
+    static bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    // The bucket: the low 32 bits of the exact square, as a signed number,
+    // modulo 7; a negative remainder r counts as r + 7.
+    static std::size_t bucketOf(std::int32_t value) {
+        const std::int64_t square = std::int64_t{value} * value;
+        const auto low = static_cast<std::uint32_t>(square);
+        const std::int64_t wrapped =
+            low < 0x80000000U ? std::int64_t{low} : std::int64_t{low} - 0x100000000;
+        const std::int64_t remainder = wrapped % 7;
+        return static_cast<std::size_t>(remainder < 0 ? remainder + 7 : remainder);
+    }
+
+    void skipSpace() {
+        while (at < text.size() && isSpace(text[at])) {
+            ++at;
+        }
+    }
+
+    // The whole word; the white space that ends it goes with it.
+    std::string_view takeWord() {
+        const std::size_t start = at;
+        while (at < text.size() && !isSpace(text[at])) {
+            ++at;
+        }
+        const std::string_view word = text.substr(start, at - start);
+        if (at < text.size()) {
+            ++at;
+        }
+        return word;
+    }
+
+    // A sign and decimal digits after white space; false when there are no
+    // digits or the value is out of range. What was taken stays taken.
+    bool takeNumber(std::int32_t& number) {
+        skipSpace();
+        bool negative = false;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            negative = text[at] == '-';
+            ++at;
+        }
+        if (at == text.size() || !isDigit(text[at])) {
+            return false;
+        }
+        std::int64_t value = 0;
+        bool outside = false;
+        for (; at < text.size() && isDigit(text[at]); ++at) {
+            value = value * 10 + (text[at] - '0');
+            if (value > 2147483648) {
+                outside = true;
+                value = 2147483648;  // past the range, it stays past it
+            }
+        }
+        value = negative ? -value : value;
+        if (outside || value > INT32_MAX || value < INT32_MIN) {
+            return false;
+        }
+        number = static_cast<std::int32_t>(value);
+        return true;
+    }
+
+    void numeric(std::string_view word) {
+        std::int32_t number = 0;
+        if (!takeNumber(number)) {
+            if (at < text.size()) {
+                ++at;  // one character is discarded
+            }
+            out.append("Error! Please enter only a number after '").append(word).append("'.\n");
+            return;
+        }
+        std::vector<std::int32_t>& bucket = buckets[bucketOf(number)];
+        std::size_t i = 0;
+        while (i < bucket.size() && bucket[i] != number) {
+            ++i;
+        }
+        const bool present = i < bucket.size();
+        if (word == "search") {
+            out += present ? "true\n" : "false\n";
+        } else if (word == "add" && present) {
+            appendLine("WARNING: duplicate input: ", number);
+        } else if (word == "add") {
+            bucket.push_back(number);
+        } else if (!present) {
+            appendLine("WARNING: target value not found: ", number);
+        } else {
+            bucket.erase(bucket.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+
+    void appendNumber(std::int32_t number) {
+        char digits[16];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+    }
+
+    void appendLine(const char* warning, std::int32_t number) {
+        out += warning;
+        appendNumber(number);
+        out += '\n';
+    }
+
+    void show() {
+        for (std::size_t b = 0; b < buckets.size(); ++b) {
+            out += b == 0 ? "(" : "-(";
+            for (std::size_t i = 0; i < buckets[b].size(); ++i) {
+                if (i > 0) {
+                    out += ',';
+                }
+                appendNumber(buckets[b][i]);
+            }
+            out += ')';
+        }
+        out += '\n';
+    }
+
+    std::string_view text;
+    std::size_t at = 0;
+    std::string out;
+    std::array<std::vector<std::int32_t>, 7> buckets;
+};
+
+void fail(std::string_view input, const std::string& want, const std::string& got) {
+    std::fprintf(stderr, "output differs for an input of %zu bytes\n--- want\n%s\n--- got\n%s\n",
+                 input.size(), want.c_str(), got.c_str());
+    std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    checkConsole(std::string_view(reinterpret_cast<const char*>(data), size));
-    checkOperations(data, size);
+    static ViewBuffer input;
+    static StringSink output;
+    static std::istream in(&input);
+    static std::ostream out(&output);
+    static Reference reference;
+
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    input.view(bytes.data(), bytes.size());
+    output.text.clear();
+    in.clear();
+    out.clear();
+    if (runPromptLoop(in, out) != LoopEnd::Finished) {
+        fail(bytes, "the loop to finish", "an output failure");
+    }
+    const std::string& want = reference.run(bytes);
+    if (output.text != want) {
+        fail(bytes, want, output.text);
+    }
     return 0;
 }

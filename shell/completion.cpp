@@ -30,9 +30,8 @@ Slot slotOf(std::string_view before) {
         if (i == before.size()) {
             return slot;  // the word being typed, perhaps still empty
         }
-        const Command* command = slot == Slot::Command
-                                     ? findCommand(before.substr(start, i - start))
-                                     : nullptr;
+        const Command* command =
+            slot == Slot::Command ? findCommand(before.substr(start, i - start)) : nullptr;
         if (command == nullptr || !command->takesNumber) {
             slot = Slot::Command;
         } else {

@@ -73,8 +73,8 @@ OutputBuffer::int_type OutputBuffer::overflow(int_type c) {
 std::streamsize OutputBuffer::xsputn(const char* text, std::streamsize count) {
     std::streamsize done = 0;
     while (done < count) {
-        if (pptr() == epptr() && traits_type::eq_int_type(overflow(traits_type::eof()),
-                                                          traits_type::eof())) {
+        if (pptr() == epptr()
+            && traits_type::eq_int_type(overflow(traits_type::eof()), traits_type::eof())) {
             return done;
         }
         const auto room = std::min<std::streamsize>(epptr() - pptr(), count - done);

@@ -25,7 +25,8 @@ int fail(Console& console, const char* what, int error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const CommandLine line = readCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    const CommandLine line =
+        readCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     if (!line.run) {
         // Nothing is read: the texts go out, and the status is the command line's.
         Console console;

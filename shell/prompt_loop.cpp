@@ -29,8 +29,7 @@ LoopEnd finish(std::ostream& out) {
 // Reads the command's number and runs it, or, when no number can be read,
 // discards one character, so that reading can go on past it, and gives the
 // command's error line. The reply goes into `reply`, without its line end.
-void runCommand(const Command& command, IntSet& table, std::streambuf& input,
-                std::string& reply) {
+void runCommand(const Command& command, IntSet& table, std::streambuf& input, std::string& reply) {
     std::int32_t number = 0;
     if (command.takesNumber && !readNumber(input, number)) {
         discardOne(input);

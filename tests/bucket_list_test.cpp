@@ -52,6 +52,11 @@ TEST(BucketList, KeepsInsertionOrderThroughAddsAndRemoves) {
         {"+3 +4 +5 -3 +3", "4,5,3"},    // re-added values go to the end
         {"+3 +4 -9", "3,4"},            // an absent value changes nothing
         {"+-3 +3", "-3,3"},
+        // A long chain: its head, a middle node and its last node.
+        {"+1 +2 +3 +4 +5 +6 -1", "2,3,4,5,6"},
+        {"+1 +2 +3 +4 +5 +6 -4", "1,2,3,5,6"},
+        {"+1 +2 +3 +4 +5 +6 -6 +7", "1,2,3,4,5,7"},
+        {"+1 +2 +3 +4 +5 +6 -2 -5 -1 +2", "3,4,6,2"},
         {"+-2147483648 +2147483647 +0", "-2147483648,2147483647,0"},
     };
     for (const Row& row : rows) {

@@ -46,7 +46,8 @@ TEST(CommandLine, RefusesAnythingElseWithStatusTwo) {
     const std::vector<Row> rows = {
         {{"-x"}, "intset: unknown option '-x'\n" + tryHelp},
         {{"--verbose"}, "intset: unknown option '--verbose'\n" + tryHelp},
-        {{"cmds.txt"}, "intset: unexpected argument 'cmds.txt" + fromInput + "cmds.txt'\n" + tryHelp},
+        {{"cmds.txt"},
+         "intset: unexpected argument 'cmds.txt" + fromInput + "cmds.txt'\n" + tryHelp},
         {{"-"}, "intset: unexpected argument '-" + fromInput + "-'\n" + tryHelp},
         {{""}, "intset: unexpected argument '" + fromInput + "FILE'\n" + tryHelp},
         {{"--help", "x"}, "intset: unexpected argument 'x" + fromInput + "x'\n" + tryHelp},

@@ -11,8 +11,8 @@
 namespace {
 
 struct Row {
-    std::string before;             // the text before the cursor
-    std::vector<std::string> words; // what is offered
+    std::string before;              // the text before the cursor
+    std::vector<std::string> words;  // what is offered
     std::size_t more;
     bool complete;
 };

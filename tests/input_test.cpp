@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <iterator>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,6 +64,12 @@ TEST(ReadNumber, TakesASignAndDecimalDigitsOnly) {
         {"4294967296", false, 0, ""},  // 2^32 must not wrap to 0
         {"4294967301", false, 0, ""},  // nor 2^32 + 5 to 5
         {"99999999999999999999999999z", false, 0, "z"},
+        // Far out of range, not wrapped or clamped into it.
+        {"18446744073709551621", false, 0, ""},  // 2^64 + 5
+        {"-21474836480", false, 0, ""},          // -2^31 times ten
+        {"-18446744073709551616\n", false, 0, "\n"},
+        {"21474836470", false, 0, ""},
+        {"2147483657", false, 0, ""},  // 2^31 + 9
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.input));

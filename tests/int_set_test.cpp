@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -42,10 +43,15 @@ TEST(IntSetHash, PlacesValuesByTheirWrappedSquareModuloSeven) {
 }
 
 TEST(IntSetHash, ValueAndNegationShareABucket) {
-    for (std::int32_t value = -50000; value <= 50000; value += 7) {
+    // Steps of 13 meet every remainder by 7, and the range reaches far past
+    // the exact squares, so that every bucket occurs.
+    std::set<std::size_t> seen;
+    for (std::int32_t value = -200000; value <= 200000; value += 13) {
         ASSERT_EQ(IntSet::hash(value), IntSet::hash(-value)) << value;
         ASSERT_LT(IntSet::hash(value), IntSet::BUCKET_COUNT) << value;
+        seen.insert(IntSet::hash(value));
     }
+    EXPECT_EQ(seen.size(), IntSet::BUCKET_COUNT);
 }
 
 TEST(IntSet, AnswersAndRendersAsOperationsRequire) {

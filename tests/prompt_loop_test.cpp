@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -84,6 +85,9 @@ TEST(PromptLoop, ReadsNumbersInDecimalWithAnOptionalSign) {
         {"add\t\r\n5\r\nsearch\t5\r\n", "set> set> true\nset> "},
         {"delete 5x", "set> WARNING: target value not found: 5\nset> set> "},
         {"add -5 add -5", "set> set> WARNING: duplicate input: -5\nset> "},
+        // Far beyond the range: an error, never a wrapped or clamped value.
+        {"add 18446744073709551621 show", "set> " + addError + "set> " + empty + "\nset> "},
+        {"add -21474836480 show", "set> " + addError + "set> " + empty + "\nset> "},
     });
 }
 
@@ -95,6 +99,9 @@ TEST(PromptLoop, MatchesCommandWordsExactly) {
         {"add5\n", "set> set> "},
         {"\x00show \xffshow\n"s, "set> set> set> "},
         {"deletedelete 1 searchsearch 1\n", "set> set> set> set> set> "},
+        // One character past a command word is another word.
+        {"deletex 1 searchx 1 add1 quitx show\n",
+         "set> set> set> set> set> set> set> " + empty + "\nset> "},
     });
 }
 

@@ -12,6 +12,7 @@ import sys
 import tempfile
 import time
 import unittest
+import uuid
 
 BIN = None
 TIMEOUT = 10.0
@@ -21,7 +22,7 @@ class Terminal:
     """One tmux session of 80 by 24 running `command` in sh, on a server of its own."""
 
     def __init__(self, command):
-        self.socket = f"intset-test-{os.getpid()}-{id(self)}"
+        self.socket = f"intset-test-{uuid.uuid4().hex}"
         self.tmux("new-session", "-d", "-x", "80", "-y", "24", "sh")
         self.tmux("set-option", "-g", "status", "off")
         self.wait_for("#", lambda screen: screen.rstrip().endswith("#"))

@@ -12,10 +12,10 @@
 #include "storage/int_set.h"
 
 struct Completion {
-    std::size_t typed = 0;            // how many characters of the word are already typed
-    std::vector<std::string> words;   // the first matches, sorted: command words, or values by value
-    std::size_t more = 0;             // how many further matches were left out
-    bool complete = false;            // a single match: the word ends after it
+    std::size_t typed = 0;           // how many characters of the word are already typed
+    std::vector<std::string> words;  // the first matches, sorted: command words, or values by value
+    std::size_t more = 0;            // how many further matches were left out
+    bool complete = false;           // a single match: the word ends after it
 };
 
 // Completes the last word of `before`, the text before the cursor (a line

@@ -2,6 +2,7 @@
 // chaining over a fixed seven buckets. It never resizes and does no I/O.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,20 +21,20 @@ public:
 
     // Returns the bucket of the value, 0 to 6: its square, wrapped to 32 bits,
     // modulo 7. It depends on the value alone.
-    static std::size_t hash(std::int32_t value);
+    [[nodiscard]] static std::size_t hash(std::int32_t value);
 
     // Adds the value unless present; returns whether it did.
-    bool add(std::int32_t value);
+    [[nodiscard]] bool add(std::int32_t value);
 
     // Removes the value if present; returns whether it did.
-    bool remove(std::int32_t value);
+    [[nodiscard]] bool remove(std::int32_t value);
 
     // Returns whether the value is in the set.
-    bool search(std::int32_t value) const;
+    [[nodiscard]] bool search(std::int32_t value) const;
 
     // Returns the seven buckets in order, each in parentheses, joined by
     // dashes: "(7)-(1,6)-(3,4)-()-(2,5)-()-()".
-    std::string toString() const;
+    [[nodiscard]] std::string toString() const;
 
     // Calls `visit` with every value, bucket by bucket in the order of
     // toString; changes nothing.
@@ -45,5 +46,5 @@ public:
     }
 
 private:
-    BucketList buckets[BUCKET_COUNT];  // a value lives only in buckets[hash(value)]
+    std::array<BucketList, BUCKET_COUNT> buckets;  // a value lives only in buckets[hash(value)]
 };

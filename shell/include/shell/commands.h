@@ -45,12 +45,18 @@ inline constexpr Command COMMANDS[] = {
     {"quit", false, nullptr},
 };
 
+// The length of the longest command word.
+constexpr std::size_t longestCommandWord() {
+    std::size_t longest = 0;
+    for (const Command& command : COMMANDS) {
+        longest = std::max(longest, command.word.size());
+    }
+    return longest;
+}
+
 // The reader keeps WORD_KEPT characters of a word: more than the longest
 // command word, so that no longer word is taken for one.
-static_assert(std::max_element(std::begin(COMMANDS), std::end(COMMANDS),
-                               [](const Command& a, const Command& b) {
-                                   return a.word.size() < b.word.size();
-                               })->word.size() < WORD_KEPT);
+static_assert(longestCommandWord() < WORD_KEPT);
 
 // The command of that word, or null for any other word.
 inline const Command* findCommand(std::string_view word) {

@@ -25,7 +25,7 @@ class LineEditor;
 // or flush fails too, so nothing is written after a gap.
 class OutputBuffer : public std::streambuf {
 public:
-    OutputBuffer(int fd, bool lineBuffered);
+    OutputBuffer(int descriptor, bool lines);
     ~OutputBuffer() override = default;
 
     OutputBuffer(const OutputBuffer&) = delete;
@@ -61,7 +61,7 @@ private:
 // editor, up to the last line end, and the rest becomes the editor's prompt.
 class InputBuffer : public std::streambuf {
 public:
-    InputBuffer(int fd, OutputBuffer& output, LineEditor* editor);
+    InputBuffer(int descriptor, OutputBuffer& flushed, LineEditor* lineEditor);
     ~InputBuffer() override;  // gives back to a seekable input what was read ahead
 
     InputBuffer(const InputBuffer&) = delete;

@@ -26,11 +26,11 @@ public:
     void remove(std::int32_t value);
 
     // Returns whether some node holds the value.
-    bool search(std::int32_t value) const;
+    [[nodiscard]] bool search(std::int32_t value) const;
 
     // Returns the values from head to end joined by single commas ("3,-4,5");
     // the empty text for an empty list.
-    std::string toString() const;
+    [[nodiscard]] std::string toString() const;
 
     // Calls `visit` with each value from head to end; changes nothing.
     template <typename Visit>

@@ -6,10 +6,10 @@
 #include <vector>
 
 struct CommandLine {
-    bool run = true;   // no arguments: run the console
-    int status = 0;    // otherwise the exit status, after writing the texts below
-    std::string out;   // for standard output
-    std::string err;   // for standard error, in one piece
+    bool run = true;  // no arguments: run the console
+    int status = 0;   // otherwise the exit status, after writing the texts below
+    std::string out;  // for standard output
+    std::string err;  // for standard error, in one piece
 };
 
 // Reads the arguments that follow the program's name.
