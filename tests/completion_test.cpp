@@ -12,36 +12,38 @@ namespace {
 
 struct Row {
     std::string before;              // the text before the cursor
-    std::vector<std::string> words;  // what is offered
-    std::size_t more;
+    std::vector<std::string> words;  // what is offered, all of it
     bool complete;
 };
 
-TEST(Complete, OffersCommandWordsWhereACommandStarts) {
-    IntSet table;
-    const std::vector<Row> rows = {
-        {"", {"add", "delete", "quit", "search", "show"}, 0, false},
-        {"sh", {"show"}, 0, true},
-        {"d", {"delete"}, 0, true},
-        {"s", {"search", "show"}, 0, false},
-        {"  q", {"quit"}, 0, true},
-        {"show", {"show"}, 0, true},
-        {"x", {}, 0, false},
-        {"Sh", {}, 0, false},  // case matters, as it does to the loop
-        // After a command's number, and after a word that is no command,
-        // a new command starts.
-        {"add 5 s", {"search", "show"}, 0, false},
-        {"show a", {"add"}, 0, true},
-        {"ADD d", {"delete"}, 0, true},
-        {"search 5\n", {"add", "delete", "quit", "search", "show"}, 0, false},
-    };
+void expectCompletions(const IntSet& table, const std::vector<Row>& rows) {
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.before));
         const Completion found = complete(row.before, table, 100);
         EXPECT_EQ(found.words, row.words);
-        EXPECT_EQ(found.more, row.more);
+        EXPECT_EQ(found.more, 0u);
         EXPECT_EQ(found.complete, row.complete);
     }
+}
+
+TEST(Complete, OffersCommandWordsWhereACommandStarts) {
+    IntSet table;
+    expectCompletions(table, {
+                                 {"", {"add", "delete", "quit", "search", "show"}, false},
+                                 {"sh", {"show"}, true},
+                                 {"d", {"delete"}, true},
+                                 {"s", {"search", "show"}, false},
+                                 {"  q", {"quit"}, true},
+                                 {"show", {"show"}, true},
+                                 {"x", {}, false},
+                                 {"Sh", {}, false},  // case matters, as it does to the loop
+                                 // After a command's number, and after a word that is no command,
+                                 // a new command starts.
+                                 {"add 5 s", {"search", "show"}, false},
+                                 {"show a", {"add"}, true},
+                                 {"ADD d", {"delete"}, true},
+                                 {"search 5\n", {"add", "delete", "quit", "search", "show"}, false},
+                             });
 }
 
 TEST(Complete, OffersStoredValuesWhereDeleteOrSearchAwaitsANumber) {
@@ -49,28 +51,22 @@ TEST(Complete, OffersStoredValuesWhereDeleteOrSearchAwaitsANumber) {
     for (const std::int32_t value : {1234, 12, -12, 1299, 7, 65537, INT32_MIN}) {
         ASSERT_TRUE(table.add(value));
     }
-    const std::vector<Row> rows = {
-        {"delete ", {"-2147483648", "-12", "7", "12", "1234", "1299", "65537"}, 0, false},
-        {"delete 12", {"12", "1234", "1299"}, 0, false},
-        {"search 123", {"1234"}, 0, true},
-        {"search -", {"-2147483648", "-12"}, 0, false},
-        {"search -1", {"-12"}, 0, true},
-        {"search 9", {}, 0, false},
-        {"search +1", {}, 0, false},
-        {"add 5 delete 6", {"65537"}, 0, true},
-        // The command may have been named on the line before.
-        {"delete\n1", {"12", "1234", "1299"}, 0, false},
-        // Not where a new value is wanted, nor after the number.
-        {"add 1", {}, 0, false},
-        {"delete 7 1", {}, 0, false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(testing::PrintToString(row.before));
-        const Completion found = complete(row.before, table, 100);
-        EXPECT_EQ(found.words, row.words);
-        EXPECT_EQ(found.more, row.more);
-        EXPECT_EQ(found.complete, row.complete);
-    }
+    expectCompletions(
+        table, {
+                   {"delete ", {"-2147483648", "-12", "7", "12", "1234", "1299", "65537"}, false},
+                   {"delete 12", {"12", "1234", "1299"}, false},
+                   {"search 123", {"1234"}, true},
+                   {"search -", {"-2147483648", "-12"}, false},
+                   {"search -1", {"-12"}, true},
+                   {"search 9", {}, false},
+                   {"search +1", {}, false},
+                   {"add 5 delete 6", {"65537"}, true},
+                   // The command may have been named on the line before.
+                   {"delete\n1", {"12", "1234", "1299"}, false},
+                   // Not where a new value is wanted, nor after the number.
+                   {"add 1", {}, false},
+                   {"delete 7 1", {}, false},
+               });
 }
 
 TEST(Complete, ListsTheSmallestMatchesUpToTheLimitAndCountsTheRest) {
