@@ -82,13 +82,9 @@ std::streamsize OutputBuffer::xsputn(const char* text, std::streamsize count) {
         pbump(static_cast<int>(room));
         done += room;
     }
-    if (lineBuffered) {
-        // A terminal sees each line as soon as it is complete.
-        const std::string_view written(pbase(), static_cast<std::size_t>(pptr() - pbase()));
-        const std::size_t last = written.rfind('\n');
-        if (last != std::string_view::npos && !drain(last + 1)) {
-            return 0;
-        }
+    // A terminal sees each line as soon as it is complete.
+    if (lineBuffered && !drainLines()) {
+        return 0;
     }
     return done;
 }
@@ -97,13 +93,14 @@ int OutputBuffer::sync() {
     return drainAll() ? 0 : -1;
 }
 
-bool OutputBuffer::takePartialLine(std::string_view& tail) {
-    if (failure != 0) {
-        return false;
-    }
+bool OutputBuffer::drainLines() {
     const std::string_view written(pbase(), static_cast<std::size_t>(pptr() - pbase()));
     const std::size_t last = written.rfind('\n');
-    if (last != std::string_view::npos && !drain(last + 1)) {
+    return last == std::string_view::npos || drain(last + 1);
+}
+
+bool OutputBuffer::takePartialLine(std::string_view& tail) {
+    if (failure != 0 || !drainLines()) {
         return false;
     }
     tail = std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase()));

@@ -48,6 +48,8 @@ private:
     // Writes out the first `count` buffered characters and keeps the rest.
     bool drain(std::size_t count);
     bool drainAll() { return drain(static_cast<std::size_t>(pptr() - pbase())); }
+    // Writes out everything up to the last line end.
+    bool drainLines();
     void start() { setp(buffer.data(), buffer.data() + buffer.size()); }
 
     int fd;
