@@ -5,7 +5,8 @@
 // When output goes out (the one place this rule lives; see console.cpp):
 //   - before every read(2) of standard input, everything written so far, so
 //     that whoever waits for a reply or a prompt has it before the program
-//     itself waits;
+//     itself waits; before a line editor reads a line, everything up to the
+//     last line end, and the rest is the prompt the editor shows;
 //   - at every line end as well when standard output is a terminal;
 //   - otherwise when the buffer is full, at the end, and before any error
 //     line on standard error.
