@@ -67,8 +67,8 @@ char* promptOf(EditLine* editor) {
     return stateOf(editor).prompt.data();
 }
 
-void show(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
+void show(const char* text) {
+    std::fputs(text, stdout);
     std::fflush(stdout);
 }
 
@@ -76,7 +76,8 @@ void show(const std::string& text) {
 // with whatever the current command had before it.
 unsigned char withdraw(EditLine* editor, int /*key*/) {
     const LineInfo* line = el_line(editor);
-    show(std::string(line->cursor, line->lastchar) + "^C\n");
+    std::fwrite(line->cursor, 1, static_cast<std::size_t>(line->lastchar - line->cursor), stdout);
+    show("^C\n");
     stateOf(editor).withdrawn = true;
     return CC_EOF;
 }
@@ -156,7 +157,7 @@ unsigned char completeWord(EditLine* editor, int /*key*/) {
         // The library redraws from the row it thinks the cursor is on, up to
         // the prompt's first: leave that many blank rows below the list.
         list.append((state.prompt.size() + typed) / size.ws_col, '\n');
-        show(list);
+        show(list.c_str());
         return CC_REDISPLAY;
     } catch (const std::bad_alloc&) {
         return CC_ERROR;  // no exception may cross the library
