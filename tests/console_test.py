@@ -8,6 +8,7 @@ import fcntl
 import os
 import pty
 import select
+import signal
 import subprocess
 import sys
 import tempfile
@@ -146,6 +147,16 @@ class Descriptors(unittest.TestCase):
             self.assertEqual(proc.wait(timeout=TIMEOUT), 0)
             self.assertEqual(proc.stderr.read(), b"")
         self.assertEqual(got, want)
+
+
+class Interrupt(unittest.TestCase):
+    def test_ctrl_c_ends_the_program_when_not_at_a_terminal(self):
+        with subprocess.Popen([BIN], stdin=subprocess.PIPE, stdout=subprocess.PIPE) as proc:
+            proc.stdin.write(b"add 1\n")
+            proc.stdin.flush()
+            self.assertEqual(read_until(proc.stdout.fileno(), b"set> set> "), b"set> set> ")
+            proc.send_signal(signal.SIGINT)
+            self.assertEqual(proc.wait(timeout=TIMEOUT), -signal.SIGINT)
 
 
 def limited(kib):
