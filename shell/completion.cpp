@@ -5,12 +5,9 @@
 #include <cstdint>
 
 #include "shell/commands.h"
+#include "shell/input.h"
 
 namespace {
-
-bool isSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // What the word at the end of `before` stands for, reading the words before
 // it as the loop would: a number after a numeric command word, else a command.

@@ -7,12 +7,6 @@ namespace {
 
 using Traits = std::streambuf::traits_type;
 
-// White space as the C locale has it: space, tab, line feed, vertical tab,
-// form feed, carriage return.
-bool isSpace(Traits::int_type c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 bool isDigit(Traits::int_type c) {
     return c >= '0' && c <= '9';
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "shell/completion.h"
+#include "shell/input.h"
 
 struct LineEditor::State {
     explicit State(const IntSet& values) : table(values) {}
@@ -241,7 +242,7 @@ LineEditor::Read LineEditor::readLine(std::string_view prompt, std::string_view&
     }
     line = std::string_view(text, static_cast<std::size_t>(count));
     state->previous.assign(line);
-    if (line.find_first_not_of(" \t\r\n\v\f") != std::string_view::npos) {
+    if (!std::all_of(line.begin(), line.end(), [](char c) { return isSpace(c); })) {
         HistEvent event{};
         history(state->history, &event, H_ENTER, text);
     }

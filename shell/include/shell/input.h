@@ -7,6 +7,12 @@
 #include <streambuf>
 #include <string>
 
+// White space as the C locale has it, whatever the locale: space, tab, line
+// feed, vertical tab, form feed, carriage return.
+constexpr bool isSpace(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // How many characters of a word are kept: enough to tell every command word
 // from any longer word (checked beside the command words).
 inline constexpr std::size_t WORD_KEPT = 7;
