@@ -135,6 +135,11 @@ InputBuffer::int_type InputBuffer::underflow() {
 
 std::size_t InputBuffer::refill() {
     if (ended) {
+        if (editor != nullptr) {
+            // Ctrl-D came while a command was still open: its error line and
+            // the last prompt follow, and the shell's prompt goes below them.
+            output.endLine();
+        }
         return 0;
     }
     return editor != nullptr ? readEdited() : readBlock();

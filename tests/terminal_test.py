@@ -130,6 +130,12 @@ class AtATerminal(unittest.TestCase):
         self.ended(0)
         self.assertIn("status=0", self.term.lines())
 
+    def test_ctrl_d_while_a_number_is_awaited_still_ends_on_a_fresh_line(self):
+        self.term.keys("add", "Enter", "C-d")
+        self.ended(0)
+        self.assertIn("Error! Please enter only a number after 'add'.\nset>\nstatus=0\n",
+                      self.term.screen())
+
     def test_non_ascii_bytes_reach_the_reader(self):
         # "é" is two bytes: the first is discarded, the second read as a word.
         self.term.keys("add é", "Enter")

@@ -37,6 +37,14 @@ public:
     // as the line editor's prompt. Returns false when a write failed.
     bool takePartialLine(std::string_view& tail);
 
+    // Ends the unfinished line, if there is one, so that whatever runs after
+    // the program starts on a line of its own.
+    void endLine() {
+        if (pptr() != pbase() && pptr()[-1] != '\n') {
+            sputc('\n');
+        }
+    }
+
     // The errno of the failed write, or 0 while every write has succeeded.
     int error() const { return failure; }
 
