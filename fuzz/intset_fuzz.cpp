@@ -1,8 +1,12 @@
 // Fuzz target: feeds each input to the real prompt loop and compares its
 // output, byte for byte, with that of a small reading of the command
 // language written here apart from the program (words, numbers, recovery,
-// the seven buckets and their order, the show line, the end of the input).
-// Every show exposes the whole set, so this checks the set as well.
+// the seven buckets and their order, the show line, the end of the input,
+// where reading stops after "quit"). Every show exposes the whole set, so
+// this checks the set as well. The same input then goes through the real
+// console, over descriptors of files in memory, with buffers of a few bytes
+// whose sizes the input decides: every refill, every drain and the rewinding
+// of a file at the end are checked against the same reading.
 //
 // Linked with libFuzzer it is the fuzz target; linked with replay.cpp it
 // replays files (the corpus, crash files) as a regression test.
@@ -19,18 +23,13 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "shell/console.h"
 #include "shell/prompt_loop.h"
 
 namespace {
-
-// The input as the loop reads it, without a copy.
-class ViewBuffer : public std::streambuf {
-public:
-    void view(const char* data, std::size_t size) {
-        char* begin = const_cast<char*>(data);  // only ever read
-        setg(begin, begin, begin + size);
-    }
-};
 
 // The loop's output, appended to one string that is kept between inputs.
 class StringSink : public std::streambuf {
@@ -53,9 +52,14 @@ private:
 // What the console should write for `input`, worked out from the rules alone.
 class Reference {
 public:
+    // How many characters of the input were left unread in the last run:
+    // what follows "quit", the character that ended it included.
+    std::size_t unread = 0;
+
     const std::string& run(std::string_view input) {
         text = input;
         at = 0;
+        unread = 0;
         out.clear();
         for (auto& bucket : buckets) {
             bucket.clear();
@@ -68,6 +72,7 @@ public:
             }
             const std::string_view word = takeWord();
             if (word == "quit") {
+                unread = text.size() - at;
                 return out;
             }
             if (word == "add" || word == "delete" || word == "search") {
@@ -99,17 +104,13 @@ private:
         }
     }
 
-    // The whole word; the white space that ends it goes with it.
+    // The whole word, up to and not including the white space after it.
     std::string_view takeWord() {
         const std::size_t start = at;
         while (at < text.size() && !isSpace(text[at])) {
             ++at;
         }
-        const std::string_view word = text.substr(start, at - start);
-        if (at < text.size()) {
-            ++at;
-        }
-        return word;
+        return text.substr(start, at - start);
     }
 
     // A sign and decimal digits after white space; false when there are no
@@ -206,19 +207,75 @@ void fail(std::string_view input, const std::string& want, const std::string& go
     std::abort();
 }
 
+void check(bool holds, const char* what) {
+    if (!holds) {
+        std::fprintf(stderr, "%s\n", what);
+        std::abort();
+    }
+}
+
+// A file in memory, emptied for each input.
+class MemoryFile {
+public:
+    MemoryFile() : fd(memfd_create("intset-fuzz", 0)) { check(fd >= 0, "memfd_create failed"); }
+    ~MemoryFile() { close(fd); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    void reset(std::string_view text) {
+        check(ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0, "cannot empty a file");
+        check(write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()),
+              "cannot write a file");
+        check(lseek(fd, 0, SEEK_SET) == 0, "cannot rewind a file");
+    }
+    std::string text() const {
+        std::string all(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
+        check(pread(fd, all.data(), all.size(), 0) == static_cast<ssize_t>(all.size()),
+              "cannot read a file");
+        return all;
+    }
+    off_t offset() const { return lseek(fd, 0, SEEK_CUR); }
+
+    const int fd;
+};
+
+// The input through the real console: standard input and output are files
+// in memory, the buffers as small as `shape` says.
+void throughConsole(std::string_view bytes, std::uint8_t shape, const Reference& reference,
+                    const std::string& want) {
+    static MemoryFile input;
+    static MemoryFile output;
+    static std::array<char, 64> inSpace;
+    static std::array<char, 64> outSpace;
+    input.reset(bytes);
+    output.reset({});
+    const std::size_t outSize = 1 + (shape >> 1 & 7U) * 9;  // 1 to 64
+    const std::size_t inSize = 1 + (shape >> 4 & 15U) * 4;  // 1 to 61
+    {
+        OutputBuffer outBuffer(output.fd, (shape & 1) != 0, std::span<char>(outSpace).first(outSize));
+        InputBuffer inBuffer(input.fd, outBuffer, std::span<char>(inSpace).first(inSize));
+        std::ostream out(&outBuffer);
+        check(runPromptLoop(inBuffer, out) == LoopEnd::Finished, "the console's loop failed");
+        check(inBuffer.error() == 0 && outBuffer.error() == 0, "the console saw an error");
+    }
+    const std::string got = output.text();
+    if (got != want) {
+        fail(bytes, want, got);
+    }
+    check(input.offset() == static_cast<off_t>(bytes.size() - reference.unread),
+          "the console left its input at the wrong place");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static ViewBuffer input;
     static StringSink output;
-    static std::istream in(&input);
     static std::ostream out(&output);
     static Reference reference;
 
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    input.view(bytes.data(), bytes.size());
+    TextInput in(bytes);
     output.text.clear();
-    in.clear();
     out.clear();
     if (runPromptLoop(in, out) != LoopEnd::Finished) {
         fail(bytes, "the loop to finish", "an output failure");
@@ -227,5 +284,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (output.text != want) {
         fail(bytes, want, output.text);
     }
+    check(in.left() == reference.unread, "the loop left its input at the wrong place");
+    // The buffers' sizes come from the input's length and last byte, so that
+    // every input meets several shapes as the fuzzer mutates it.
+    const auto shape = static_cast<std::uint8_t>(size * 37 + (size > 0 ? data[size - 1] : 0));
+    throughConsole(bytes, shape, reference, want);
     return 0;
 }

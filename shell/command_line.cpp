@@ -1,6 +1,5 @@
 #include "shell/command_line.h"
 
-#include <cstdio>
 
 #ifndef INTSET_VERSION
 #define INTSET_VERSION "unknown"
@@ -32,18 +31,23 @@ constexpr const char* USAGE =
     "Exit status: 0 after quit or at the end of the input; 1 when standard\n"
     "input or output fails or memory runs out; 2 for a bad command line.\n";
 
-// The argument as it can be shown safely: bytes that could steer a terminal
-// are written as \xNN.
+// The argument as it can be shown without deceiving: printable ASCII as it
+// is, a backslash doubled, and every other byte (controls, DEL, every byte of
+// UTF-8, valid or not) as \xNN, so that no argument can steer the terminal,
+// reorder the text or pass for another.
 std::string shown(const std::string& argument) {
+    static constexpr char HEX[] = "0123456789abcdef";
     std::string text;
     for (const char c : argument) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || c == '\\') {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            text += escaped;
-        } else {
+        if (c == '\\') {
+            text += "\\\\";
+        } else if (byte >= 0x20 && byte < 0x7f) {
             text += c;
+        } else {
+            text += "\\x";
+            text += HEX[byte >> 4];
+            text += HEX[byte & 0xf];
         }
     }
     return text;

@@ -9,38 +9,39 @@
 
 namespace {
 
-// What the word at the end of `before` stands for, reading the words before
-// it as the loop would: a number after a numeric command word, else a command.
-enum class Slot { Command, Number, Value };
-
-Slot slotOf(std::string_view before) {
-    Slot slot = Slot::Command;
-    std::size_t i = 0;
+// What the loop awaits once it has read `typed`, starting where it awaits
+// `awaiting`: the number of that command, or, when null, a command word. The
+// very readers of the loop read it.
+const Command* awaitedAfter(const Command* awaiting, std::string_view typed) {
+    TextInput in(typed);
+    std::string word;
+    std::int32_t number = 0;
     while (true) {
-        while (i < before.size() && isSpace(before[i])) {
-            ++i;
-        }
-        const std::size_t start = i;
-        while (i < before.size() && !isSpace(before[i])) {
-            ++i;
-        }
-        if (i == before.size()) {
-            return slot;  // the word being typed, perhaps still empty
-        }
-        const Command* command =
-            slot == Slot::Command ? findCommand(before.substr(start, i - start)) : nullptr;
-        if (command == nullptr || !command->takesNumber) {
-            slot = Slot::Command;
+        if (awaiting == nullptr) {
+            if (!readWord(in, word)) {
+                return nullptr;
+            }
+            const Command* command = findCommand(word);
+            awaiting = command != nullptr && command->takesNumber ? command : nullptr;
         } else {
-            // Offering stored values only makes sense where one is looked for.
-            slot = command->word == "add" ? Slot::Number : Slot::Value;
+            while (isSpace(in.sgetc())) {
+                in.sbumpc();
+            }
+            if (in.left() == 0) {
+                return awaiting;  // the number is still to come
+            }
+            if (!readNumber(in, number)) {
+                discardOne(in);
+            }
+            awaiting = nullptr;
         }
     }
 }
 
 }  // namespace
 
-Completion complete(std::string_view before, const IntSet& table, std::size_t limit) {
+Completion complete(const Command* awaiting, std::string_view before, const IntSet& table,
+                    std::size_t limit) {
     std::size_t start = before.size();
     while (start > 0 && !isSpace(before[start - 1])) {
         --start;
@@ -49,16 +50,16 @@ Completion complete(std::string_view before, const IntSet& table, std::size_t li
     Completion result;
     result.typed = word.size();
     std::vector<std::string>& words = result.words;
-    switch (slotOf(before)) {
-    case Slot::Command:
-        for (const Command& command : COMMANDS) {
-            if (command.word.substr(0, word.size()) == word) {
-                words.emplace_back(command.word);
+    const Command* command = awaitedAfter(awaiting, before.substr(0, start));
+    if (command == nullptr) {
+        for (const Command& candidate : COMMANDS) {
+            if (candidate.word.substr(0, word.size()) == word) {
+                words.emplace_back(candidate.word);
             }
         }
         std::sort(words.begin(), words.end());
-        break;
-    case Slot::Value: {
+    } else if (command->word != "add") {
+        // Stored values, where one is looked for: not where a new one is wanted.
         std::vector<std::int32_t> values;
         table.forEach([&](std::int32_t value) {
             char text[16];
@@ -75,9 +76,6 @@ Completion complete(std::string_view before, const IntSet& table, std::size_t li
             words.push_back(std::to_string(values[i]));
         }
         result.more = values.size() - shown;
-        break;
-    }
-    case Slot::Number: break;
     }
     if (words.size() > limit) {
         result.more += words.size() - limit;

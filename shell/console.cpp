@@ -1,51 +1,23 @@
 #include "shell/console.h"
 
-#include "shell/input.h"
-#include "shell/line_editor.h"
-
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-namespace {
+#include "descriptors.h"
 
-// Waits until `fd` is ready for `events`; a descriptor in non-blocking mode
-// would otherwise turn a full pipe or an empty one into an error.
-void waitFor(int fd, short events) {
-    pollfd entry{fd, events, 0};
-    while (poll(&entry, 1, -1) < 0 && errno == EINTR) {
-    }
-}
-
-// Writes all of `text`, retrying interrupted and would-block writes; returns
-// 0, or the errno of the write that failed.
-int writeAll(int fd, const char* text, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, text, size);
-        if (written >= 0) {
-            text += written;
-            size -= static_cast<std::size_t>(written);
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            waitFor(fd, POLLOUT);
-        } else if (errno != EINTR) {
-            return errno;
-        }
-    }
-    return 0;
-}
-
-}  // namespace
-
-OutputBuffer::OutputBuffer(int descriptor, bool lines) : fd(descriptor), lineBuffered(lines) {
+OutputBuffer::OutputBuffer(int descriptor, bool lines, std::span<char> space)
+    : fd(descriptor), lineBuffered(lines), buffer(space) {
     start();
+}
+
+OutputBuffer::~OutputBuffer() {
+    drainAll();
 }
 
 bool OutputBuffer::drain(std::size_t count) {
     if (failure == 0) {
-        failure = writeAll(fd, pbase(), count);
+        failure = descriptors::writeAll(fd, pbase(), count);
     }
     if (failure != 0) {
         setp(nullptr, nullptr);  // every later write comes to overflow and fails
@@ -108,23 +80,22 @@ bool OutputBuffer::takePartialLine(std::string_view& tail) {
     return true;
 }
 
-InputBuffer::InputBuffer(int descriptor, OutputBuffer& flushed, LineEditor* lineEditor)
-    : fd(descriptor), output(flushed), editor(lineEditor) {
+InputBuffer::InputBuffer(int descriptor, OutputBuffer& flushed, std::span<char> space)
+    : fd(descriptor), output(flushed), buffer(space) {
     setg(buffer.data(), buffer.data(), buffer.data());
 }
 
 InputBuffer::~InputBuffer() {
     // Whoever reads this input next (`(intset; cat) < file`) starts right
-    // after the last character used. A pipe cannot go back; nothing to do.
-    const off_t unread = egptr() - gptr();
-    if (unread > 0 && editor == nullptr) {
-        lseek(fd, -unread, SEEK_CUR);
+    // after the last character used.
+    if (!readLine) {
+        descriptors::giveBack(fd, static_cast<std::size_t>(egptr() - gptr()));
     }
 }
 
 InputBuffer::int_type InputBuffer::underflow() {
     if (gptr() == egptr()) {
-        const std::size_t size = refill();
+        const std::size_t size = stopped() == Stop::None ? refill() : 0;
         setg(buffer.data(), buffer.data(), buffer.data() + size);
         if (size == 0) {
             return traits_type::eof();
@@ -135,14 +106,14 @@ InputBuffer::int_type InputBuffer::underflow() {
 
 std::size_t InputBuffer::refill() {
     if (ended) {
-        if (editor != nullptr) {
+        if (readLine) {
             // Ctrl-D came while a command was still open: its error line and
             // the last prompt follow, and the shell's prompt goes below them.
             output.endLine();
         }
         return 0;
     }
-    return editor != nullptr ? readEdited() : readBlock();
+    return readLine ? readEdited() : readBlock();
 }
 
 std::size_t InputBuffer::readBlock() {
@@ -151,24 +122,17 @@ std::size_t InputBuffer::readBlock() {
     if (output.pubsync() != 0) {
         return 0;
     }
-    while (true) {
-        const ssize_t size = read(fd, buffer.data(), buffer.size());
-        if (size > 0) {
-            return static_cast<std::size_t>(size);
-        }
-        if (size == 0) {
-            ended = true;
-            return 0;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            waitFor(fd, POLLIN);
-        } else if (errno != EINTR) {
-            // A closed standard input is no input at all, like an empty one.
-            failure = errno == EBADF ? 0 : errno;
-            ended = true;
-            return 0;
-        }
+    const long size = descriptors::readSome(fd, buffer.data(), buffer.size());
+    if (size > 0) {
+        return static_cast<std::size_t>(size);
     }
+    ended = true;
+    // A closed standard input is no input at all, like an empty one.
+    if (size < 0 && errno != EBADF) {
+        failure = errno;
+        halt(Stop::Failed);
+    }
+    return 0;
 }
 
 std::size_t InputBuffer::readEdited() {
@@ -180,11 +144,14 @@ std::size_t InputBuffer::readEdited() {
         if (!output.takePartialLine(prompt)) {
             return 0;
         }
-        switch (editor->readLine(prompt, line)) {
-        case LineEditor::Read::Line: break;
-        case LineEditor::Read::Withdrawn: throw CommandWithdrawn{};
-        case LineEditor::Read::Failed: failure = errno; [[fallthrough]];
-        case LineEditor::Read::End: ended = true; return 0;
+        switch (readLine(prompt, line)) {
+        case LineRead::Line: break;
+        case LineRead::Withdrawn: halt(Stop::Withdrawn); return 0;
+        case LineRead::Failed:
+            failure = errno;
+            halt(Stop::Failed);
+            [[fallthrough]];
+        case LineRead::End: ended = true; return 0;
         }
     }
     const std::size_t size = std::min(line.size(), buffer.size());
@@ -193,13 +160,16 @@ std::size_t InputBuffer::readEdited() {
     return size;
 }
 
-Console::Console(LineEditor* editor)
-    : outBuffer(STDOUT_FILENO, isatty(STDOUT_FILENO) != 0),
-      inBuffer(STDIN_FILENO, outBuffer, editor),
-      input(&inBuffer),
+Console::Console()
+    : outBuffer(1, descriptors::isTerminal(1), outSpace),
+      inBuffer(0, outBuffer, inSpace),
       output(&outBuffer) {}
 
 void Console::report(std::string_view line) {
     outBuffer.pubsync();
-    writeAll(STDERR_FILENO, line.data(), line.size());
+    reportError(line);
+}
+
+void reportError(std::string_view line) {
+    descriptors::writeAll(2, line.data(), line.size());
 }

@@ -24,13 +24,10 @@ Traits::int_type skipSpace(std::streambuf& in) {
 }  // namespace
 
 bool readWord(std::streambuf& in, std::string& word) {
-    // Takes each character as it looks at it, one call apiece: the white space
-    // that ends the word would be skipped by whatever reads next anyway.
+    // The white space that ends the word stays unread: after "quit" it
+    // belongs to whoever reads the input next.
     word.clear();
-    Traits::int_type c = in.sbumpc();
-    while (isSpace(c)) {
-        c = in.sbumpc();
-    }
+    Traits::int_type c = skipSpace(in);
     if (Traits::eq_int_type(c, Traits::eof())) {
         return false;
     }
@@ -38,7 +35,7 @@ bool readWord(std::streambuf& in, std::string& word) {
         if (word.size() < WORD_KEPT) {
             word.push_back(Traits::to_char_type(c));
         }
-        c = in.sbumpc();
+        c = in.snextc();
     } while (!Traits::eq_int_type(c, Traits::eof()) && !isSpace(c));
     return true;
 }

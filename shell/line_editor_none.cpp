@@ -3,7 +3,7 @@
 
 struct LineEditor::State {};
 
-std::unique_ptr<LineEditor> LineEditor::open(const IntSet& /*table*/) {
+std::unique_ptr<LineEditor> LineEditor::open(Completer /*complete*/) {
     return nullptr;
 }
 
@@ -11,7 +11,9 @@ LineEditor::LineEditor(std::unique_ptr<State> opened) : state(std::move(opened))
 
 LineEditor::~LineEditor() = default;
 
-LineEditor::Read LineEditor::readLine(std::string_view /*prompt*/, std::string_view& line) {
+LineRead LineEditor::readLine(std::string_view /*prompt*/, std::string_view& line) {
     line = {};
-    return Read::End;
+    return LineRead::End;
 }
+
+void LineEditor::restoreTerminal() {}

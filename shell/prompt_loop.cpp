@@ -5,9 +5,10 @@
 #include <string_view>
 
 #include "shell/commands.h"
-#include "shell/input.h"
 
 namespace {
+
+using Stop = LoopInput::Stop;
 
 // Writes a prompt or a whole reply line in one piece. When it goes out is the
 // output's own rule: the console's sends everything before it reads.
@@ -26,23 +27,44 @@ LoopEnd finish(std::ostream& out) {
     return out ? LoopEnd::Finished : LoopEnd::OutputFailed;
 }
 
-// Reads the command's number and runs it, or, when no number can be read,
-// discards one character, so that reading can go on past it, and gives the
-// command's error line. The reply goes into `reply`, without its line end.
-void runCommand(const Command& command, IntSet& table, std::streambuf& input, std::string& reply) {
-    std::int32_t number = 0;
-    if (command.takesNumber && !readNumber(input, number)) {
-        discardOne(input);
-        reply.append("Error! Please enter only a number after '").append(command.word).append("'.");
-        return;
+// Reads one command and runs it, its reply line going into `reply` without
+// the line end. Returns false where the loop ends: at "quit", at the end of
+// the input, and where the input stopped short (the input tells which).
+bool runNext(IntSet& table, LoopInput& in, std::string& word, std::string& reply) {
+    in.await(nullptr);
+    if (!readWord(in, word) || in.stopped() != Stop::None) {
+        return false;
     }
-    command.run(table, number, reply);
+    const Command* command = findCommand(word);
+    if (command == nullptr) {
+        return true;  // not a command word: skipped
+    }
+    if (command->run == nullptr) {
+        return false;
+    }
+    std::int32_t number = 0;
+    if (command->takesNumber) {
+        in.await(command);
+        const bool read = readNumber(in, number);
+        if (in.stopped() != Stop::None) {
+            return false;  // a number cut short is no number
+        }
+        if (!read) {
+            // One character goes, so that reading can go on past it.
+            discardOne(in);
+            reply.append("Error! Please enter only a number after '")
+                .append(command->word)
+                .append("'.");
+            return true;
+        }
+    }
+    command->run(table, number, reply);
+    return true;
 }
 
 }  // namespace
 
-LoopEnd runPromptLoop(IntSet& table, std::istream& in, std::ostream& out) {
-    std::streambuf& input = *in.rdbuf();
+LoopEnd runPromptLoop(IntSet& table, LoopInput& in, std::ostream& out) {
     // The current command's word and reply line. They are kept from pass to
     // pass, so that once grown, reading and replying allocate nothing.
     std::string word;
@@ -55,20 +77,13 @@ LoopEnd runPromptLoop(IntSet& table, std::istream& in, std::ostream& out) {
             return LoopEnd::OutputFailed;
         }
         reply.clear();
-        try {
-            if (!readWord(input, word)) {
-                return finish(out);
-            }
-            const Command* command = findCommand(word);
-            if (command == nullptr) {
-                continue;  // not a command word: skipped
-            }
-            if (command->run == nullptr) {
-                return finish(out);
-            }
-            runCommand(*command, table, input, reply);
-        } catch (const CommandWithdrawn&) {
-            continue;  // taken back as it was typed: no reply, the set as it was
+        const bool more = runNext(table, in, word, reply);
+        if (in.stopped() == Stop::Withdrawn) {
+            in.resume();  // taken back as it was typed: no reply, the set as it was
+            continue;
+        }
+        if (!more) {
+            return finish(out);
         }
         if (!reply.empty()) {
             reply.push_back('\n');
@@ -77,7 +92,7 @@ LoopEnd runPromptLoop(IntSet& table, std::istream& in, std::ostream& out) {
     }
 }
 
-LoopEnd runPromptLoop(std::istream& in, std::ostream& out) {
+LoopEnd runPromptLoop(LoopInput& in, std::ostream& out) {
     IntSet table;
     return runPromptLoop(table, in, out);
 }

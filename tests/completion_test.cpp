@@ -19,7 +19,7 @@ struct Row {
 void expectCompletions(const IntSet& table, const std::vector<Row>& rows) {
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.before));
-        const Completion found = complete(row.before, table, 100);
+        const Completion found = complete(nullptr, row.before, table, 100);
         EXPECT_EQ(found.words, row.words);
         EXPECT_EQ(found.more, 0u);
         EXPECT_EQ(found.complete, row.complete);
@@ -74,12 +74,12 @@ TEST(Complete, ListsTheSmallestMatchesUpToTheLimitAndCountsTheRest) {
     for (std::int32_t value = 2999; value >= 0; --value) {
         ASSERT_TRUE(table.add(value));
     }
-    const Completion found = complete("search 1", table, 4);
+    const Completion found = complete(nullptr, "search 1", table, 4);
     EXPECT_EQ(found.typed, 1u);
     EXPECT_EQ(found.words, (std::vector<std::string>{"1", "10", "11", "12"}));
     EXPECT_EQ(found.more, 1111u - 4u);  // 1, 10-19, 100-199, 1000-1999
     EXPECT_FALSE(found.complete);
-    EXPECT_EQ(complete("s", table, 1).more, 1u);
+    EXPECT_EQ(complete(nullptr, "s", table, 1).more, 1u);
 }
 
 TEST(CommonPrefix, IsWhatEveryWordBeginsWith) {

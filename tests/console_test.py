@@ -105,14 +105,17 @@ class Descriptors(unittest.TestCase):
     def test_rest_of_a_file_is_left_after_quit(self):
         # Far more than one buffer of input, so that some was read ahead.
         head = b"".join(b"add %d\n" % i for i in range(20000))
-        for tail in [b"quit\nrest of the file\n", b"quit rest", b"quit"]:
+        # What follows the word quit, the character that ended it included,
+        # is left for the next reader.
+        for tail in [b"quit\nrest of the file\n", b"quit rest", b"quit", b"quit\n\nX\n",
+                     b"quit\tX"]:
             with self.subTest(tail=tail), tempfile.TemporaryFile() as script:
                 script.write(head + tail)
                 script.seek(0)
                 out = subprocess.run(["sh", "-c", f'"{BIN}" > /dev/null; cat'], stdin=script,
                                      capture_output=True, timeout=60)
                 self.assertEqual(out.returncode, 0)
-                self.assertEqual(out.stdout, tail[len(b"quit") + 1:])
+                self.assertEqual(out.stdout, tail[len(b"quit"):])
 
     def test_non_blocking_input_is_waited_on(self):
         reader, writer = os.pipe()

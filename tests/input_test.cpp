@@ -113,11 +113,17 @@ TEST(ReadWord, SplitsOnWhiteSpaceOnly) {
     }
 }
 
-TEST(ReadWord, ConsumesItsEndingWhiteSpaceCharacterOnly) {
-    std::istringstream in("add \n 5");
-    std::string word;
-    ASSERT_TRUE(readWord(*in.rdbuf(), word));
-    EXPECT_EQ(rest(in), "\n 5");
+TEST(ReadWord, LeavesItsEndingWhiteSpaceUnread) {
+    // After "quit", what follows the word, its line end included, belongs to
+    // whoever reads the input next.
+    for (const std::string& tail : {" \n 5"s, "\nX\n"s, "\t"s, ""s}) {
+        SCOPED_TRACE(testing::PrintToString(tail));
+        std::istringstream in("quit" + tail);
+        std::string word;
+        ASSERT_TRUE(readWord(*in.rdbuf(), word));
+        EXPECT_EQ(word, "quit");
+        EXPECT_EQ(rest(in), tail);
+    }
 }
 
 // Endless input of one repeated character after which `tail` follows, made on

@@ -18,7 +18,7 @@ struct Session {
 };
 
 Session run(const std::string& input) {
-    std::istringstream in(input);
+    TextInput in(input);
     std::ostringstream out;
     const LoopEnd end = runPromptLoop(in, out);
     return {out.str(), end};
@@ -161,16 +161,16 @@ TEST(PromptLoop, StopsReadingOnceOutputFails) {
         {"inside the first prompt", 3, input},
         {"second prompt", 5, "\nadd 5\nshow\nshow\n"},
         {"warning line", 10 + 8, "\nshow\nshow\n"},
-        {"show line", 10 + 27 + 5 + 5, "show\n"},
+        {"show line", 10 + 27 + 5 + 5, "\nshow\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::istringstream in(input);
+        TextInput in(input);
         FullDevice device(c.room);
         std::ostream out(&device);
         EXPECT_EQ(runPromptLoop(in, out), LoopEnd::OutputFailed);
         EXPECT_EQ(device.text.size(), c.room);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.unread);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(&in), {}), c.unread);
     }
 }
 

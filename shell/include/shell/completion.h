@@ -1,7 +1,7 @@
 // Completion of the word being typed at the prompt: command words where a
 // command starts, the values in the set where `delete` or `search` awaits a
-// number. A pure function of the text and the set, so that it is tested
-// without a terminal.
+// number. A pure function of what the loop awaits, the text and the set, so
+// that it is tested without a terminal.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +18,14 @@ struct Completion {
     bool complete = false;           // a single match: the word ends after it
 };
 
-// Completes the last word of `before`, the text before the cursor (a line
-// awaiting a number may be given with the line that named its command before
-// it). Lists at most `limit` matches.
-Completion complete(std::string_view before, const IntSet& table, std::size_t limit);
+struct Command;
+
+// Completes the last word of `before`, the text before the cursor, on a line
+// that starts where the loop awaits the number of `awaiting` (or, when null,
+// a command word). The words before it are read as the loop reads them.
+// Lists at most `limit` matches.
+Completion complete(const Command* awaiting, std::string_view before, const IntSet& table,
+                    std::size_t limit);
 
 // The longest text that every match begins with.
 std::string commonPrefix(const std::vector<std::string>& words);

@@ -1,15 +1,15 @@
 // The real console: standard input and output as a pair of stream buffers
 // over file descriptors 0 and 1, each with a 64 KiB buffer of its own. The
-// prompt loop reads and writes them like any other streams.
+// prompt loop reads and writes them like any other input and output.
 //
 // When output goes out (the one place this rule lives; see console.cpp):
-//   - before every read(2) of standard input, everything written so far, so
+//   - before every read of standard input, everything written so far, so
 //     that whoever waits for a reply or a prompt has it before the program
 //     itself waits; before a line editor reads a line, everything up to the
 //     last line end, and the rest is the prompt the editor shows;
 //   - at every line end as well when standard output is a terminal;
-//   - otherwise when the buffer is full, at the end, and before any error
-//     line on standard error.
+//   - otherwise when the buffer is full, and on every way out: the end of
+//     the run, an error line on standard error, the output's destruction.
 // The bytes are the same whichever way they are cut into writes.
 #pragma once
 
@@ -17,17 +17,19 @@
 #include <cstddef>
 #include <istream>
 #include <ostream>
+#include <span>
 #include <streambuf>
 #include <string_view>
 
-class LineEditor;
+#include "shell/input.h"
+#include "shell/line_editor.h"
 
-// Standard output, buffered; a failed write is kept, and every later write
-// or flush fails too, so nothing is written after a gap.
+// Standard output, buffered in `space`; a failed write is kept, and every
+// later write or flush fails too, so nothing is written after a gap.
 class OutputBuffer : public std::streambuf {
 public:
-    OutputBuffer(int descriptor, bool lines);
-    ~OutputBuffer() override = default;
+    OutputBuffer(int descriptor, bool lines, std::span<char> space);
+    ~OutputBuffer() override;  // writes out what is left
 
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
@@ -46,7 +48,7 @@ public:
     }
 
     // The errno of the failed write, or 0 while every write has succeeded.
-    int error() const { return failure; }
+    [[nodiscard]] int error() const { return failure; }
 
 protected:
     int_type overflow(int_type c) override;
@@ -64,66 +66,74 @@ private:
     int fd;
     bool lineBuffered;  // a terminal: every line end goes out at once
     int failure = 0;
-    std::array<char, 1 << 16> buffer{};
+    std::span<char> buffer;
 };
 
-// Standard input, read ahead into a buffer, or line by line through a line
-// editor when one is given. Before each refill the output is flushed; for the
-// editor, up to the last line end, and the rest becomes the editor's prompt.
-class InputBuffer : public std::streambuf {
+// Standard input, read ahead into `space`, or line by line through
+// `readLine` when one is given. Before each refill the output is flushed; for
+// the editor, up to the last line end, and the rest becomes its prompt.
+class InputBuffer : public LoopInput {
 public:
-    InputBuffer(int descriptor, OutputBuffer& flushed, LineEditor* lineEditor);
+    InputBuffer(int descriptor, OutputBuffer& flushed, std::span<char> space);
     ~InputBuffer() override;  // gives back to a seekable input what was read ahead
 
     InputBuffer(const InputBuffer&) = delete;
     InputBuffer& operator=(const InputBuffer&) = delete;
 
+    // From now on lines are read through `reader`.
+    void edit(ReadLine reader) { readLine = std::move(reader); }
+
     // The errno of a failed read, or 0. A read error ends the input.
-    int error() const { return failure; }
+    [[nodiscard]] int error() const { return failure; }
 
 protected:
     int_type underflow() override;
 
 private:
-    // Reads the next block or line into the buffer; returns its length, 0 at
-    // the end of the input. Throws CommandWithdrawn when the person at the
-    // editor takes back the command.
+    // Reads the next block or line into the buffer; returns its length, 0
+    // when none comes (the end, a failure, a withdrawn command).
     std::size_t refill();
     std::size_t readBlock();
     std::size_t readEdited();
 
     int fd;
     OutputBuffer& output;
-    LineEditor* editor;     // null: plain reads
+    ReadLine readLine;      // empty: plain reads
     std::string_view line;  // what is left of the edited line, beyond one buffer
     int failure = 0;
     bool ended = false;
-    std::array<char, 1 << 16> buffer{};
+    std::span<char> buffer;
 };
 
 // Standard input and output of the process, as the prompt loop uses them.
 class Console {
 public:
-    // Standard output is line buffered when it is a terminal; lines are
-    // edited through `editor` when one is given.
-    explicit Console(LineEditor* editor = nullptr);
+    // Standard output is line buffered when it is a terminal.
+    Console();
 
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
     ~Console() = default;
 
-    std::istream& in() { return input; }
+    // From now on lines are read through `reader`, a line editor.
+    void edit(ReadLine reader) { inBuffer.edit(std::move(reader)); }
+
+    LoopInput& in() { return inBuffer; }
     std::ostream& out() { return output; }
 
     // Flushes the output, then writes `line` to standard error in one piece.
     void report(std::string_view line);
 
-    int readError() const { return inBuffer.error(); }
-    int writeError() const { return outBuffer.error(); }
+    [[nodiscard]] int readError() const { return inBuffer.error(); }
+    [[nodiscard]] int writeError() const { return outBuffer.error(); }
 
 private:
+    std::array<char, 1 << 16> outSpace{};
+    std::array<char, 1 << 16> inSpace{};
     OutputBuffer outBuffer;
     InputBuffer inBuffer;
-    std::istream input;
     std::ostream output;
 };
+
+// Writes `line` to standard error in one piece, with no console to flush.
+void reportError(std::string_view line);

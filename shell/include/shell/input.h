@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <streambuf>
 #include <string>
+#include <string_view>
+
+struct Command;
 
 // White space as the C locale has it, whatever the locale: space, tab, line
 // feed, vertical tab, form feed, carriage return.
@@ -17,13 +20,55 @@ constexpr bool isSpace(int c) {
 // from any longer word (checked beside the command words).
 inline constexpr std::size_t WORD_KEPT = 7;
 
-// Thrown by an input as it refills when the person at the terminal takes back
-// what they have typed of the current command (Ctrl-C while editing a line);
-// the prompt loop then drops that command and prompts afresh.
-struct CommandWithdrawn {};
+// The prompt loop's input: the characters it reads, and what passes between
+// the loop and whoever supplies them. The loop says what it awaits, so that
+// a line editor completes what will be read next; the input says when it
+// stopped short instead of ending, so that the loop drops what was cut off.
+class LoopInput : public std::streambuf {
+public:
+    enum class Stop {
+        None,       // reading goes on, or the input has simply ended
+        Withdrawn,  // the person took back the command being typed; `resume` goes on
+        Failed,     // a read failed: the input ends here, and what it cut short is not used
+    };
 
-// Skips white space, then reads a word up to the next white-space character,
-// which is consumed with it. Only the first WORD_KEPT characters are kept in
+    // From now on the loop awaits the number of `command`, or, when null, a
+    // command word.
+    void await(const Command* command) { awaited = command; }
+    [[nodiscard]] const Command* awaiting() const { return awaited; }
+
+    // Why the input reads as ended, when it did not simply end.
+    [[nodiscard]] Stop stopped() const { return stop; }
+    // Reading goes on after a withdrawn command; a failed input stays ended.
+    void resume() {
+        if (stop == Stop::Withdrawn) {
+            stop = Stop::None;
+        }
+    }
+
+protected:
+    // Called by a refill that gives no characters: every read sees the end
+    // of the input until the loop resumes.
+    void halt(Stop why) { stop = why; }
+
+private:
+    const Command* awaited = nullptr;
+    Stop stop = Stop::None;
+};
+
+// A text held elsewhere, read as the loop's input without a copy.
+class TextInput : public LoopInput {
+public:
+    explicit TextInput(std::string_view text) {
+        char* begin = const_cast<char*>(text.data());  // only ever read
+        setg(begin, begin, begin + text.size());
+    }
+    // How many characters have not been read.
+    [[nodiscard]] std::size_t left() const { return static_cast<std::size_t>(egptr() - gptr()); }
+};
+
+// Skips white space, then reads a word up to, and not including, the next
+// white-space character. Only the first WORD_KEPT characters are kept in
 // `word`. Returns false when the input ends before a word starts.
 bool readWord(std::streambuf& in, std::string& word);
 

@@ -1,36 +1,50 @@
 // Line editing for a person at a terminal: the editing keys, history of this
-// run, Tab completion of command words and stored values, Ctrl-C to take
-// back a half-typed command. The console reads through it only when both
-// standard input and output are terminals; a build without a line-editing
-// library has none, and reads plainly everywhere.
+// run, Tab completion through a callback, Ctrl-C to take back a half-typed
+// command. The console reads through it only when both standard input and
+// output are terminals, and the editing library is loaded only then; a build
+// or a system without one reads plainly everywhere.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string_view>
 
-#include "storage/int_set.h"
+#include "shell/completion.h"
+
+// How reading one line ended.
+enum class LineRead {
+    Line,       // the line was read, with its line end
+    End,        // Ctrl-D at an empty line: the end of the input
+    Withdrawn,  // Ctrl-C: what was typed of the current command is taken back
+    Failed,     // the terminal could not be read; errno tells why
+};
+
+// Shows `prompt`, the text written since the last line end, and reads one
+// line into `line`, which stays valid until the next call.
+using ReadLine = std::function<LineRead(std::string_view prompt, std::string_view& line)>;
+
+// What Tab offers for the word that ends `before`, the line up to the
+// cursor: at most `limit` matches.
+using Completer = std::function<Completion(std::string_view before, std::size_t limit)>;
 
 class LineEditor {
 public:
-    // The editor for this process's terminal, completing from `table`, which
-    // must outlive it; null when standard input or output is not a terminal,
-    // or when the build has no line editing.
-    static std::unique_ptr<LineEditor> open(const IntSet& table);
+    // The editor for this process's terminal, completing through `complete`;
+    // null when standard input or output is not a terminal, or when there is
+    // no line-editing library to load.
+    static std::unique_ptr<LineEditor> open(Completer complete);
     ~LineEditor();
 
     LineEditor(const LineEditor&) = delete;
     LineEditor& operator=(const LineEditor&) = delete;
 
-    enum class Read {
-        Line,       // `line` holds the line, with its line end
-        End,        // Ctrl-D at an empty line: the end of the input
-        Withdrawn,  // Ctrl-C: what was typed of the current command is taken back
-        Failed,     // the terminal could not be read; errno tells why
-    };
+    // Reads one line as ReadLine describes.
+    LineRead readLine(std::string_view prompt, std::string_view& line);
 
-    // Shows `prompt`, the text written since the last line end, and lets the
-    // person edit one line. `line` stays valid until the next call.
-    Read readLine(std::string_view prompt, std::string_view& line);
+    // Gives the terminal back as the program found it, if an editor changed
+    // it; for a way out that skips the editor's own (out of memory).
+    static void restoreTerminal();
 
     struct State;  // the library's side, out of sight of the console
 
