@@ -64,4 +64,28 @@ TEST(CommandLine, RefusesAnythingElseWithStatusTwo) {
     }
 }
 
+TEST(CommandLine, ShowsARefusedArgumentInAFormThatCannotDeceive) {
+    struct Row {
+        const char* kind;
+        std::string argument;
+        std::string shown;
+    };
+    const std::vector<Row> rows = {
+        {"printable ASCII", "-a~Z 0", "-a~Z 0"},
+        {"control characters", std::string("-\x01\x1f\t\r\0", 6), "-\\x01\\x1f\\x09\\x0d\\x00"},
+        {"DEL", "-\x7f", "-\\x7f"},
+        {"a backslash, which escapes would otherwise pass for", "-\\x41\\", "-\\\\x41\\\\"},
+        {"UTF-8", "-caf\xc3\xa9", "-caf\\xc3\\xa9"},
+        {"right-to-left override, U+202E", "-a\xe2\x80\xae" "b", "-a\\xe2\\x80\\xaeb"},
+        {"zero-width space, U+200B", "-\xe2\x80\x8b", "-\\xe2\\x80\\x8b"},
+        {"invalid UTF-8", "-\xff\xc3(", "-\\xff\\xc3("},
+        {"C1 control, U+009B", "-\xc2\x9b", "-\\xc2\\x9b"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        EXPECT_EQ(readCommandLine({row.argument}).err,
+                  "intset: unknown option '" + row.shown + "'\nTry 'intset --help'.\n");
+    }
+}
+
 }  // namespace

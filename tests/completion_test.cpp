@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/commands.h"
 #include "storage/int_set.h"
 
 namespace {
@@ -16,10 +17,11 @@ struct Row {
     bool complete;
 };
 
-void expectCompletions(const IntSet& table, const std::vector<Row>& rows) {
+void expectCompletions(const IntSet& table, const std::vector<Row>& rows,
+                       const Command* awaiting = nullptr) {
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.before));
-        const Completion found = complete(nullptr, row.before, table, 100);
+        const Completion found = complete(awaiting, row.before, table, 100);
         EXPECT_EQ(found.words, row.words);
         EXPECT_EQ(found.more, 0u);
         EXPECT_EQ(found.complete, row.complete);
@@ -67,6 +69,44 @@ TEST(Complete, OffersStoredValuesWhereDeleteOrSearchAwaitsANumber) {
                    {"add 1", {}, false},
                    {"delete 7 1", {}, false},
                });
+}
+
+TEST(Complete, StartsWhereTheLoopStandsAndReadsTheLineAsTheLoopWill) {
+    IntSet table;
+    for (const std::int32_t value : {1234, 12, -5, 777}) {
+        ASSERT_TRUE(table.add(value));
+    }
+    // The loop awaits search's number: "search", Enter, Enter, "1", Tab.
+    expectCompletions(table,
+                      {
+                          {"", {"-5", "12", "777", "1234"}, false},
+                          {"1", {"12", "1234"}, false},
+                          {"123", {"1234"}, true},
+                          {"  -", {"-5"}, true},
+                          // After the number a command starts.
+                          {"12 s", {"search", "show"}, false},
+                          {"12abc s", {"search", "show"}, false},
+                          {"12delete 7", {"777"}, true},
+                          // A failed number loses one character; the rest is a word.
+                          {"xdelete 7", {"777"}, true},
+                          {"x 7", {}, false},
+                      },
+                      findCommand("search"));
+    // "delete", Enter, "12", Tab.
+    expectCompletions(table, {{"12", {"12", "1234"}, false}, {"123", {"1234"}, true}},
+                      findCommand("delete"));
+    // A new value is wanted after add, and no stored one offered.
+    expectCompletions(table, {{"1", {}, false}, {"5 sh", {"show"}, true}}, findCommand("add"));
+    // From the start of a command, the words before are read as the loop
+    // reads them: "add 5 search", Enter, is search's number awaited.
+    expectCompletions(table, {
+                                 {"add 5 search ", {"-5", "12", "777", "1234"}, false},
+                                 {"search delete 1", {}, false},  // "d" lost, "elete" no command
+                                 {"search xdelete 1", {"12", "1234"}, false},
+                                 {"add abc 1", {}, false},
+                                 {"add 12delete 7", {"777"}, true},
+                                 {"add - search 7", {"777"}, true},
+                             });
 }
 
 TEST(Complete, ListsTheSmallestMatchesUpToTheLimitAndCountsTheRest) {
