@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""Running out of memory at every point: a test build whose allocator fails
+the k-th allocation, run for every k over representative runs, and the real
+program under every address-space limit from the least it loads in.
+
+Every run must end with "intset: out of memory" on standard error and status
+1, after standard output that is a prefix of the full run's and holds all
+that was written before the failure: the later the allocation that fails,
+the more of the output is there. A run past the last allocation is the full
+run.
+
+    usage: out_of_memory_test.py path/to/intset path/to/intset_failing_allocation
+"""
+import os
+import pty
+import resource
+import select
+import subprocess
+import sys
+import termios
+import time
+import unittest
+
+BIN = None
+FAILING = None
+MESSAGE = b"intset: out of memory\n"
+
+
+def representative_script():
+    lines = [b"search 1", b"add 5", b"add 5", b"delete 9", b"show", b"add abc", b"frobnicate"]
+    lines += [b"add %d" % (i * 65537 % 2147483647 - 1000000000) for i in range(150)]
+    lines += [b"show", b"search 65537", b"delete 65537", b"delete 65537", b"show", b"search x",
+              b"add 99999999999", b"quit", b"show"]
+    return b"\n".join(lines) + b"\n"
+
+
+def run_failing(arguments, script, k, count_file=None):
+    env = dict(os.environ, INTSET_FAIL_ALLOCATION=str(k))
+    if count_file:
+        env["INTSET_ALLOCATIONS"] = count_file
+    return subprocess.run([FAILING, *arguments], input=script, capture_output=True, env=env,
+                          timeout=60)
+
+
+class EveryAllocation(unittest.TestCase):
+    def every_k(self, arguments, script):
+        count_file = os.path.join(self.work, "count")
+        full = run_failing(arguments, script, 0, count_file)
+        with open(count_file) as f:
+            allocations = int(f.read())
+        self.assertGreater(allocations, 0)
+        previous = b""
+        for k in range(1, allocations + 1):
+            with self.subTest(k=k):
+                got = run_failing(arguments, script, k)
+                self.assertEqual((got.returncode, got.stderr), (1, MESSAGE))
+                self.assertTrue(full.stdout.startswith(got.stdout))
+                # Nothing written before an allocation is lost when it fails.
+                self.assertGreaterEqual(len(got.stdout), len(previous))
+                if not arguments:
+                    # Every allocation comes after the first prompt; the last
+                    # prompt written before it is there.
+                    self.assertTrue(got.stdout.endswith(b"set> "), got.stdout[-40:])
+                previous = got.stdout
+        past = run_failing(arguments, script, allocations + 1)
+        self.assertEqual((past.returncode, past.stdout, past.stderr),
+                         (full.returncode, full.stdout, full.stderr))
+        return allocations
+
+    def setUp(self):
+        self.work = os.environ.get("TMPDIR", "/tmp")
+        self.work = os.path.join(self.work, f"intset-oom-{os.getpid()}")
+        os.makedirs(self.work, exist_ok=True)
+
+    def tearDown(self):
+        for name in os.listdir(self.work):
+            os.remove(os.path.join(self.work, name))
+        os.rmdir(self.work)
+
+    def test_a_representative_script(self):
+        self.assertGreater(self.every_k([], representative_script()), 150)
+
+    def test_all_that_was_written_before_the_failure_is_there(self):
+        # Each add allocates one node, and nothing else allocates: the k-th
+        # allocation is the k-th add's, after its prompt.
+        script = b"".join(b"add %d\nsearch %d\n" % (i, i) for i in range(1, 301))
+        for k in [1, 2, 3, 150, 300]:
+            with self.subTest(k=k):
+                got = run_failing([], script, k)
+                self.assertEqual(got.stderr, MESSAGE)
+                self.assertEqual(got.stdout, b"set> set> true\n" * (k - 1) + b"set> ")
+
+    def test_the_command_line(self):
+        for arguments in [["--version"], ["--help"], ["-x"], ["cmds.txt"], ["\x1b]0;x"]]:
+            with self.subTest(arguments=arguments):
+                self.every_k(arguments, b"")
+
+    def test_at_a_terminal_where_the_editor_opens(self):
+        # Lines typed ahead, a completion, then, once all is answered,
+        # Ctrl-D; every run hands the terminal back as it found it.
+        typed = b"add 5\nadd 12\nsearch 1\t\nshow\n"
+        shown = b"()-()-()-()-(5,12)-()-()\r\nset> "
+        k = 1
+        while True:
+            pid, controller = pty.fork()
+            if pid == 0:
+                os.environ["INTSET_FAIL_ALLOCATION"] = str(k)
+                os.environ["TERM"] = "xterm"
+                stderr = os.open(os.path.join(self.work, "err"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+                os.dup2(stderr, 2)
+                os.execv(FAILING, [FAILING])
+            found = termios.tcgetattr(controller)
+            os.write(controller, typed)
+            seen = b""
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline:
+                if select.select([controller], [], [], 0.5)[0]:
+                    try:
+                        chunk = os.read(controller, 4096)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    seen += chunk
+                    if seen.endswith(shown):
+                        os.write(controller, b"\x04")
+            _, status = os.waitpid(pid, 0)
+            self.assertEqual(termios.tcgetattr(controller), found)
+            with open(os.path.join(self.work, "err"), "rb") as f:
+                err = f.read()
+            os.close(controller)
+            if os.WEXITSTATUS(status) == 0:
+                self.assertEqual(err, b"")
+                self.assertIn(b"()-()-()-()-(5,12)-()-()", seen)
+                break
+            with self.subTest(k=k):
+                self.assertEqual((os.WEXITSTATUS(status), err), (1, MESSAGE), seen[-200:])
+            k += 1
+            self.assertLess(k, 1000)
+        self.assertGreater(k, 3)
+
+
+def limited(kib):
+    return lambda: resource.setrlimit(resource.RLIMIT_AS, (kib << 10, kib << 10))
+
+
+class AddressSpace(unittest.TestCase):
+    def test_every_limit_from_the_least_the_program_loads_in(self):
+        script = b"".join(b"add %d\n" % (i * 65537 % 2147483647) for i in range(30000))
+        script += b"search 65537\nshow\n"
+        full = subprocess.run([BIN], input=script, capture_output=True, timeout=60)
+        self.assertEqual(full.returncode, 0)
+        if subprocess.run([BIN], input=script, capture_output=True, timeout=60,
+                          preexec_fn=limited(65536)).returncode != 0:
+            self.skipTest("the program does not run within 64 MiB of address space here"
+                          " (a sanitized build)")
+        loaded = False
+        for kib in range(1024, 65536, 128):
+            got = subprocess.run([BIN], input=script, capture_output=True, timeout=60,
+                                 preexec_fn=limited(kib))
+            if not loaded and got.returncode == 127 and b"loading shared libraries" in got.stderr:
+                continue  # below what the program loads in at all
+            loaded = True
+            with self.subTest(kib=kib):
+                if got.returncode == 0:
+                    self.assertEqual((got.stdout, got.stderr), (full.stdout, b""))
+                    return
+                self.assertEqual((got.returncode, got.stderr), (1, MESSAGE))
+                self.assertTrue(full.stdout.startswith(got.stdout))
+        self.fail("the script never ran whole within 64 MiB")
+
+
+if __name__ == "__main__":
+    FAILING = os.path.abspath(sys.argv.pop(2))
+    BIN = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
