@@ -23,8 +23,11 @@
 #include <string_view>
 #include <vector>
 
+#ifdef __linux__
 #include <sys/mman.h>
 #include <unistd.h>
+#define INTSET_FUZZ_CONSOLE 1  // files in memory, for the console's pass
+#endif
 
 #include "shell/console.h"
 #include "shell/prompt_loop.h"
@@ -214,6 +217,8 @@ void check(bool holds, const char* what) {
     }
 }
 
+#ifdef INTSET_FUZZ_CONSOLE
+
 // A file in memory, emptied for each input.
 class MemoryFile {
 public:
@@ -265,6 +270,7 @@ void throughConsole(std::string_view bytes, std::uint8_t shape, const Reference&
     check(input.offset() == static_cast<off_t>(bytes.size() - reference.unread),
           "the console left its input at the wrong place");
 }
+#endif
 
 }  // namespace
 
@@ -287,7 +293,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(in.left() == reference.unread, "the loop left its input at the wrong place");
     // The buffers' sizes come from the input's length and last byte, so that
     // every input meets several shapes as the fuzzer mutates it.
+#ifdef INTSET_FUZZ_CONSOLE
     const auto shape = static_cast<std::uint8_t>(size * 37 + (size > 0 ? data[size - 1] : 0));
     throughConsole(bytes, shape, reference, want);
+#endif
     return 0;
 }

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds the fuzz target and fuzzes for a while on one core, from the seed
-# corpus, with command-sized inputs and the dictionary of command words.
+# Builds the fuzz targets and fuzzes each for a share of the time on one core,
+# from its seed corpus, with command-sized inputs: the prompt loop and the
+# console (half the time, with the dictionary of command words), then the
+# completion and the command line (a quarter each).
 #   usage: bash fuzz/run.sh [SECONDS]    (default: 600)
-# Nothing is left in the source tree but the build folder: what the run grows
+# Nothing is left in the source tree but the build folder: what a run grows
 # stays in a temporary folder, which is removed, and an input that fails is
-# kept in a temporary folder of its own, named at the end. Copy it into
-# fuzz/regressions/ once the fault is mended, so that it stays found.
+# kept in a temporary folder of its own, named at the end. Copy it into the
+# target's seed folder (fuzz/regressions/ for the loop) once the fault is
+# mended, so that it stays found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
@@ -14,5 +17,16 @@ cmake --build --preset fuzz > /dev/null
 corpus=$(mktemp -d)
 findings=$(mktemp -d)
 trap 'rm -rf "$corpus"; rmdir "$findings" 2> /dev/null || echo "failing inputs: $findings"' EXIT
-build/fuzz/fuzz/intset_fuzz -max_len=512 -dict=fuzz/intset.dict -max_total_time="$seconds" \
-    -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" fuzz/corpus fuzz/regressions
+
+# fuzz TARGET SECONDS SEEDS...: one target's run, from a fresh corpus folder.
+fuzz() {
+    local target=$1 time=$2
+    shift 2
+    mkdir "$corpus/$target"
+    echo "== $target for $time s"
+    "build/fuzz/fuzz/$target" -max_len=512 -max_total_time="$time" -print_final_stats=1 \
+        -artifact_prefix="$findings/$target-" "$corpus/$target" "$@"
+}
+fuzz intset_fuzz $((seconds / 2)) -dict=fuzz/intset.dict fuzz/corpus fuzz/regressions
+fuzz completion_fuzz $((seconds / 4)) -dict=fuzz/intset.dict fuzz/completion_corpus
+fuzz command_line_fuzz $((seconds / 4)) fuzz/command_line_corpus

@@ -34,7 +34,8 @@ constexpr const char* USAGE =
 // The argument as it can be shown without deceiving: printable ASCII as it
 // is, a backslash doubled, and every other byte (controls, DEL, every byte of
 // UTF-8, valid or not) as \xNN, so that no argument can steer the terminal,
-// reorder the text or pass for another.
+// reorder the text or pass for another; the quote that encloses it as \x27,
+// so that it reads back exactly.
 std::string shown(const std::string& argument) {
     static constexpr char HEX[] = "0123456789abcdef";
     std::string text;
@@ -42,7 +43,7 @@ std::string shown(const std::string& argument) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '\\') {
             text += "\\\\";
-        } else if (byte >= 0x20 && byte < 0x7f) {
+        } else if (byte >= 0x20 && byte < 0x7f && c != '\'') {
             text += c;
         } else {
             text += "\\x";

@@ -80,6 +80,7 @@ TEST(CommandLine, ShowsARefusedArgumentInAFormThatCannotDeceive) {
         {"zero-width space, U+200B", "-\xe2\x80\x8b", "-\\xe2\\x80\\x8b"},
         {"invalid UTF-8", "-\xff\xc3(", "-\\xff\\xc3("},
         {"C1 control, U+009B", "-\xc2\x9b", "-\\xc2\\x9b"},
+        {"the quote around it", "-it's", "-it\\x27s"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kind);

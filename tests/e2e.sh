@@ -2,15 +2,34 @@
 # End-to-end checks of the built program: scripts piped in, every byte of
 # standard output and standard error and the exit status compared.
 #   usage: e2e.sh path/to/intset
-# INTSET_RUNNER, when set, is a command line that runs the program (valgrind).
+# INTSET_RUNNER, when set, is a command line that runs the program (valgrind,
+# wine). INTSET_VERSION is the version the program must report.
+# INTSET_CRLF=1: a Windows program, whose every line end must be CR LF; they
+# are then compared as LF, and the checks of POSIX descriptors are skipped.
 set -u
 bin=$1
+version=${INTSET_VERSION:?the version the program reports}
+crlf=${INTSET_CRLF:-0}
 read -r -a runner <<< "${INTSET_RUNNER:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
 intset() { timeout 300 "${runner[@]}" "$bin" "$@"; }
+
+# ran NAME: after a run of a Windows program, checks that every line end of
+# $work/out and $work/err is CR LF, then makes them LF.
+ran() {
+    ((crlf)) || return 0
+    for stream in out err; do
+        if perl -0777 -ne 'exit(/(?<!\r)\n/ ? 1 : 0)' "$work/$stream"; then
+            sed -i 's/\r$//' "$work/$stream"
+        else
+            echo "FAIL: $1: a line end on standard $stream is not CR LF"
+            failures=$((failures + 1))
+        fi
+    done
+}
 
 # expect NAME STATUS STDOUT [STDERR]: compares the last run, kept in
 # $status, $work/out and $work/err.
@@ -33,6 +52,7 @@ feed() {
     printf '%s' "$2" > "$work/in"
     intset < "$work/in" > "$work/out" 2> "$work/err"
     status=$?
+    ran "$1"
     expect "$1" "$3" "$4" "${5:-}"
 }
 
@@ -64,16 +84,17 @@ set> "
 args() {
     printf 'show\n' > "$work/in"
     { intset "$@" > "$work/out" 2> "$work/err"; status=$?; cat > "$work/rest"; } < "$work/in"
+    ran "intset $*"
     if ! cmp -s "$work/in" "$work/rest"; then
         echo "FAIL: intset $*: read its input"
         failures=$((failures + 1))
     fi
 }
 args --version
-expect "--version" 0 "intset 1.0.0
+expect "--version" 0 "intset $version
 "
 args -V
-expect "-V" 0 "intset 1.0.0
+expect "-V" 0 "intset $version
 "
 args --help
 if [[ $status == 0 && $(head -n 1 "$work/out") == 'Usage: intset [--help | --version]' ]] \
@@ -83,7 +104,8 @@ else
     echo "FAIL: --help: status $status"
     failures=$((failures + 1))
 fi
-cmp -s "$work/out" <(intset -h < /dev/null) && echo "ok: -h is --help" || { echo "FAIL: -h"; failures=$((failures + 1)); }
+intset -h < /dev/null | tr -d '\r' > "$work/h"
+cmp -s "$work/out" "$work/h" && echo "ok: -h is --help" || { echo "FAIL: -h"; failures=$((failures + 1)); }
 args -x
 expect "an unknown option" 2 '' "intset: unknown option '-x'
 Try 'intset --help'.
@@ -100,6 +122,40 @@ args $'-\e]0;x\a'
 expect "control bytes in an argument are shown escaped" 2 '' "intset: unknown option '-\x1b]0;x\x07'
 Try 'intset --help'.
 "
+
+# A larger script, generated: every command, bad numbers, long show lines.
+awk 'BEGIN {
+    srand(3)
+    for (i = 0; i < 4000; i++) {
+        r = rand(); v = int(rand() * 200) - 100
+        if (r < 0.3) print "add " v
+        else if (r < 0.5) print "delete " v
+        else if (r < 0.8) print "search " v
+        else if (r < 0.85) print "add " v "x"
+        else if (r < 0.9) print "search -"
+        else print "show"
+    }
+    print "add 2147483648"
+}' > "$work/in"
+intset < "$work/in" > "$work/out" 2> "$work/err"
+status=$?
+ran "a generated script"
+if [[ $status == 0 && ! -s $work/err ]] && [[ $(grep -o 'set> ' "$work/out" | wc -l) -gt 4000 ]] \
+    && grep -q "Error! Please enter only a number after 'add'." "$work/out"; then
+    echo "ok: a generated script"
+else
+    echo "FAIL: a generated script: status $status"
+    failures=$((failures + 1))
+fi
+
+if ((crlf)); then
+    # What follows drives POSIX descriptors and tools.
+    if ((failures > 0)); then
+        echo "$failures end-to-end check(s) failed"
+        exit 1
+    fi
+    exit 0
+fi
 intset --version > /dev/full 2> "$work/err"
 status=$?
 : > "$work/out"
