@@ -102,7 +102,7 @@ bool load() {
 // The terminal as the program found it: restored before the process stops or
 // dies while a line is edited, so that the shell gets it back unchanged.
 termios original{};
-bool opened = false;
+bool terminalFound = false;  // whether `original` holds it
 
 // Set by the signal handlers, acted on by the next read of a character.
 volatile std::sig_atomic_t resumed = 0;  // continued after a stop: draw the line afresh
@@ -535,7 +535,7 @@ std::unique_ptr<LineEditor> LineEditor::open(Completer complete) {
         || tcgetattr(STDIN_FILENO, &original) != 0 || !load()) {
         return nullptr;
     }
-    opened = true;
+    terminalFound = true;
     // The library drops every byte it cannot decode in the locale; the
     // terminal is taken to speak UTF-8, so that typed text reaches the
     // reader as it was typed.
@@ -609,7 +609,7 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
 }
 
 void LineEditor::restoreTerminal() {
-    if (opened) {
+    if (terminalFound) {
         tcsetattr(STDIN_FILENO, TCSADRAIN, &original);
     }
 }

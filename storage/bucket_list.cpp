@@ -54,6 +54,7 @@ bool BucketList::search(std::int32_t value) const {
 
 std::string BucketList::toString() const {
     std::ostringstream ss;
+    ss.exceptions(std::ios::badbit);  // a text cut short by a failed allocation is never returned
     for (const Node* node = head; node != nullptr; node = node->next) {
         ss << node->value;
         if (node->next != nullptr) {

@@ -36,6 +36,7 @@ bool IntSet::search(std::int32_t value) const {
 
 std::string IntSet::toString() const {
     std::ostringstream ss;
+    ss.exceptions(std::ios::badbit);  // a text cut short by a failed allocation is never returned
     for (std::size_t i = 0; i < BUCKET_COUNT; ++i) {
         ss << '(' << buckets[i].toString() << ')';
         if (i + 1 < BUCKET_COUNT) {

@@ -101,6 +101,56 @@ class RepliesBeforeWaiting(unittest.TestCase):
                               b"set> ")
 
 
+def bucket(value):
+    """A value's bucket: its square wrapped to 32 bits, read as signed, modulo
+    7 with the sign of the square; a negative remainder counts seven more."""
+    square = value * value % (1 << 32)
+    square -= (1 << 32) if square >= (1 << 31) else 0
+    remainder = abs(square) % 7 * (1 if square >= 0 else -1)
+    return remainder + 7 if remainder < 0 else remainder
+
+
+class Writes(unittest.TestCase):
+    def test_one_write_per_line_into_a_terminal(self):
+        # The whole script is there at once: only the terminal's line rule
+        # sends each line out as it ends.
+        controller, terminal = pty.openpty()
+        script = b"".join(b"search %d\n" % i for i in range(50)) + b"show\n"
+        with tempfile.NamedTemporaryFile() as trace:
+            with subprocess.Popen(["strace", "-qq", "-e", "trace=write", "-e", "signal=none",
+                                   "-o", trace.name, BIN], stdin=subprocess.PIPE,
+                                  stdout=terminal) as proc:
+                os.close(terminal)
+                proc.stdin.write(script)
+                proc.stdin.close()
+                while True:  # drain the terminal until the program is gone
+                    try:
+                        if not os.read(controller, 65536):
+                            break
+                    except OSError:
+                        break
+                self.assertEqual(proc.wait(timeout=TIMEOUT), 0)
+            os.close(controller)
+            writes = [line for line in open(trace.name) if line.startswith("write(1,")]
+        # The first prompt before the first read, then each of the 51 lines
+        # as it ends, then the last prompt.
+        self.assertEqual(len(writes), 53)
+        self.assertTrue(writes[0].startswith('write(1, "set> ", 5)'), writes[0])
+        self.assertTrue(all('\\n", ' in line for line in writes[1:-1]))
+
+    def test_a_show_line_longer_than_the_buffer_into_a_pipe(self):
+        values = [i * 65537 % 2147483647 - 1073741823 for i in range(12000)]
+        buckets = [[] for _ in range(7)]
+        for value in values:
+            buckets[bucket(value)].append(value)
+        line = "-".join("(" + ",".join(map(str, b)) + ")" for b in buckets).encode()
+        self.assertGreater(len(line), 1 << 17)
+        script = b"".join(b"add %d\n" % v for v in values) + b"show\nsearch 0\n"
+        out = run(script)
+        self.assertEqual(out.returncode, 0)
+        self.assertEqual(out.stdout, b"set> " * len(values) + b"set> " + line + b"\nset> false\nset> ")
+
+
 class Descriptors(unittest.TestCase):
     def test_rest_of_a_file_is_left_after_quit(self):
         # Far more than one buffer of input, so that some was read ahead.

@@ -142,6 +142,34 @@ class AtATerminal(unittest.TestCase):
         self.term.wait_text("set> add é\nError! Please enter only a number after 'add'.\nset> set>")
 
 
+class TerminalOnOneSideOnly(unittest.TestCase):
+    """Typed at a terminal, with standard output a pipe or a file: no line
+    editor, and the output is the bytes a script would get."""
+
+    def test_ctrl_d_while_a_number_is_awaited_into_a_pipe(self):
+        # cat -A marks each line end with $: the last prompt has none.
+        term = Terminal(shlex.quote(BIN) + " | cat -A; echo end")
+        try:
+            term.keys("add", "Enter", "C-d")
+            screen = term.wait_text("end\n")
+            self.assertIn("set> add\nError! Please enter only a number after 'add'.$\nset> end\n",
+                          screen)
+        finally:
+            term.close()
+
+    def test_prompts_go_to_a_file_as_a_script_would_write_them(self):
+        with tempfile.TemporaryDirectory() as work:
+            out = os.path.join(work, "out")
+            term = Terminal(f"{shlex.quote(BIN)} > {shlex.quote(out)}; echo end")
+            try:
+                term.keys("add 5", "Enter", "show", "Enter", "C-d")
+                term.wait_text("end\n")
+            finally:
+                term.close()
+            with open(out, "rb") as f:
+                self.assertEqual(f.read(), b"set> set> ()-()-()-()-(5)-()-()\nset> ")
+
+
 class PlainAndEditedAlike(unittest.TestCase):
     def test_a_plain_session_looks_the_same_with_and_without_editing(self):
         typed = ["add 5", "Enter", "add 5", "Enter", "add ten", "Enter", "search", "Enter",
