@@ -84,6 +84,12 @@ class Session:
     def settings(self):
         return termios.tcgetattr(self.terminal)
 
+    def quit(self, test):
+        """Types quit; checks the status and that the terminal is as found."""
+        self.type(b"quit\r")
+        test.assertEqual(self.proc.wait(timeout=TIMEOUT), 0)
+        test.assertEqual(self.settings(), self.found)
+
     def close(self):
         if self.proc.poll() is None:
             self.proc.kill()
@@ -148,10 +154,8 @@ class Keys(unittest.TestCase):
                                 for each in stored:
                                     session.type(b"delete %d\r" % each)
                                     session.wait_for(b"set> ")
-                    session.type(b"quit\r")
-                    self.assertEqual(session.proc.wait(timeout=TIMEOUT), 0)
+                    session.quit(self)
                     self.assertEqual(session.proc.stderr.read(), b"")
-                    self.assertEqual(session.settings(), session.found)
                 finally:
                     session.close()
 
@@ -185,9 +189,7 @@ class Signals(unittest.TestCase):
             session.type(b"\x027\r")
             session.wait_for(b"set> ")
             self.assertEqual(session.stored(), [75])
-            session.type(b"quit\r")
-            self.assertEqual(session.proc.wait(timeout=TIMEOUT), 0)
-            self.assertEqual(session.settings(), session.found)
+            session.quit(self)
         finally:
             session.close()
 
@@ -205,9 +207,7 @@ class Signals(unittest.TestCase):
             session.type(b"6\r")
             session.wait_for(b"set> ")
             self.assertEqual(session.stored(), [56])
-            session.type(b"quit\r")
-            self.assertEqual(session.proc.wait(timeout=TIMEOUT), 0)
-            self.assertEqual(session.settings(), session.found)
+            session.quit(self)
         finally:
             session.close()
 

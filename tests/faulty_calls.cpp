@@ -45,9 +45,18 @@ Fault planned() {
 const Fault fault = planned();
 unsigned long calls[2] = {0, 0};
 
-// Whether this call is the one to go wrong; counts it.
-bool faulty(int fd) {
-    return (fd == 0 || fd == 1) && ++calls[fd] == fault.k && fd == fault.fd;
+// Counts a call on `fd`; when it is the one to go wrong, returns false with
+// errno set for a failure, or halves `size` for a short count.
+bool proceed(int fd, size_t& size) {
+    if ((fd != 0 && fd != 1) || ++calls[fd] != fault.k || fd != fault.fd) {
+        return true;
+    }
+    if (fault.error != 0) {
+        errno = fault.error;
+        return false;
+    }
+    size = size > 1 ? size / 2 : size;
+    return true;
 }
 
 struct Count {
@@ -68,25 +77,11 @@ struct Count {
 
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {
     static const auto real = reinterpret_cast<ssize_t (*)(int, void*, size_t)>(dlsym(RTLD_NEXT, "read"));
-    if (faulty(fd)) {
-        if (fault.error != 0) {
-            errno = fault.error;
-            return -1;
-        }
-        size = size > 1 ? size / 2 : size;
-    }
-    return real(fd, buffer, size);
+    return proceed(fd, size) ? real(fd, buffer, size) : -1;
 }
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
     static const auto real =
         reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
-    if (faulty(fd)) {
-        if (fault.error != 0) {
-            errno = fault.error;
-            return -1;
-        }
-        size = size > 1 ? size / 2 : size;
-    }
-    return real(fd, buffer, size);
+    return proceed(fd, size) ? real(fd, buffer, size) : -1;
 }
