@@ -1,7 +1,9 @@
-// The console's descriptors on Windows, through the C runtime. The
-// descriptors are put in binary mode, and every line end written goes out as
-// CR LF, as a text-mode standard output writes it; input lines may end with
-// CR LF or LF alike, since the reader takes a CR for white space.
+// The console's descriptors on Windows, through the C runtime. Output is in
+// binary mode, and every line end goes out as CR LF, as a text-mode standard
+// output writes it. Input from a file or a pipe is in binary mode too, so
+// that a seekable input goes back by exactly the bytes not used; its lines
+// may end with CR LF or LF alike, since the reader takes a CR for white
+// space. Input from the console stays in text mode, where Ctrl-Z ends it.
 #include "descriptors.h"
 
 #include <fcntl.h>
@@ -14,12 +16,13 @@
 namespace descriptors {
 namespace {
 
-// Binary mode before the first call, so that counts are bytes as they are in
-// the file: a seekable input then goes back by exactly what was not used.
+// Binary mode before the first call.
 const bool binary = [] {
-    for (const int fd : {0, 1, 2}) {
-        _setmode(fd, _O_BINARY);
+    if (_isatty(0) == 0) {
+        _setmode(0, _O_BINARY);
     }
+    _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
     return true;
 }();
 
