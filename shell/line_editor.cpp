@@ -266,6 +266,7 @@ unsigned char suspend(EditLine* /*editor*/, int /*key*/) {
     }
     show("\n");
     kill(0, SIGTSTP);
+    resumed = 0;  // drawn afresh here, on the row below
     return CC_REDISPLAY;
 }
 
