@@ -116,10 +116,13 @@ class Writes(unittest.TestCase):
         # sends each line out as it ends.
         controller, terminal = pty.openpty()
         script = b"".join(b"search %d\n" % i for i in range(50)) + b"show\n"
+        # LeakSanitizer cannot run under strace: a sanitized build goes without.
+        options = os.environ.get("ASAN_OPTIONS")
+        env = dict(os.environ, ASAN_OPTIONS=(options + ":" if options else "") + "detect_leaks=0")
         with tempfile.NamedTemporaryFile() as trace:
             with subprocess.Popen(["strace", "-qq", "-e", "trace=write", "-e", "signal=none",
                                    "-o", trace.name, BIN], stdin=subprocess.PIPE,
-                                  stdout=terminal) as proc:
+                                  stdout=terminal, env=env) as proc:
                 os.close(terminal)
                 proc.stdin.write(script)
                 proc.stdin.close()
