@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string* refused = nullptr;
     for (const std::string& argument : arguments) {
-        if (argument != "--help" && argument != "-h" && argument != "--version" && argument != "-V") {
+        if (argument != "--help" && argument != "-h" && argument != "--version"
+            && argument != "-V") {
             refused = &argument;
             break;
         }

@@ -120,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(found.words.size() + found.more == all, "not what the loop awaits there");
     if (in.awaited == nullptr) {
         for (const std::string& match : found.words) {
-            check(findCommand(match) != nullptr, "a command word offered where a number is awaited");
+            check(findCommand(match) != nullptr,
+                  "a command word offered where a number is awaited");
         }
     }
     return 0;

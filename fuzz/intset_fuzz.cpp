@@ -257,7 +257,8 @@ void throughConsole(std::string_view bytes, std::uint8_t shape, const Reference&
     const std::size_t outSize = 1 + (shape >> 1 & 7U) * 9;  // 1 to 64
     const std::size_t inSize = 1 + (shape >> 4 & 15U) * 4;  // 1 to 61
     {
-        OutputBuffer outBuffer(output.fd, (shape & 1) != 0, std::span<char>(outSpace).first(outSize));
+        OutputBuffer outBuffer(output.fd, (shape & 1) != 0,
+                               std::span<char>(outSpace).first(outSize));
         InputBuffer inBuffer(input.fd, outBuffer, std::span<char>(inSpace).first(inSize));
         std::ostream out(&outBuffer);
         check(runPromptLoop(inBuffer, out) == LoopEnd::Finished, "the console's loop failed");

@@ -1,6 +1,5 @@
 #include "shell/command_line.h"
 
-
 #ifndef INTSET_VERSION
 #define INTSET_VERSION "unknown"
 #endif

@@ -48,7 +48,8 @@ int writeRaw(int fd, const char* text, std::size_t size) {
 long readSome(int fd, char* buffer, std::size_t size) {
     static_cast<void>(binary);
     while (true) {
-        const int count = _read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1U << 30)));
+        const int count =
+            _read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1U << 30)));
         if (count >= 0 || errno != EINTR) {
             return count;
         }

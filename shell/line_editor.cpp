@@ -78,19 +78,16 @@ bool load() {
         if (handle == nullptr) {
             return false;
         }
-        const bool found = find(handle, "el_init", lib.init) && find(handle, "el_end", lib.end)
-                           && find(handle, "el_set", lib.set) && find(handle, "el_get", lib.get)
-                           && find(handle, "el_gets", lib.gets) && find(handle, "el_line", lib.line)
-                           && find(handle, "el_wline", lib.wline)
-                           && find(handle, "el_wgetc", lib.wgetc)
-                           && find(handle, "el_insertstr", lib.insertstr)
-                           && find(handle, "el_deletestr", lib.deletestr)
-                           && find(handle, "el_cursor", lib.cursor)
-                           && find(handle, "el_push", lib.push)
-                           && find(handle, "el_resize", lib.resize)
-                           && find(handle, "history_init", lib.historyInit)
-                           && find(handle, "history_end", lib.historyEnd)
-                           && find(handle, "history", lib.record);
+        const bool found =
+            find(handle, "el_init", lib.init) && find(handle, "el_end", lib.end)
+            && find(handle, "el_set", lib.set) && find(handle, "el_get", lib.get)
+            && find(handle, "el_gets", lib.gets) && find(handle, "el_line", lib.line)
+            && find(handle, "el_wline", lib.wline) && find(handle, "el_wgetc", lib.wgetc)
+            && find(handle, "el_insertstr", lib.insertstr)
+            && find(handle, "el_deletestr", lib.deletestr) && find(handle, "el_cursor", lib.cursor)
+            && find(handle, "el_push", lib.push) && find(handle, "el_resize", lib.resize)
+            && find(handle, "history_init", lib.historyInit)
+            && find(handle, "history_end", lib.historyEnd) && find(handle, "history", lib.record);
         if (!found) {
             dlclose(handle);
         }
@@ -185,10 +182,10 @@ private:
         void (*handler)(int);
     };
     static constexpr Handled SIGNALS[] = {
-        {SIGINT, onEnding}, {SIGQUIT, onEnding}, {SIGTERM, onEnding}, {SIGHUP, onEnding},
+        {SIGINT, onEnding}, {SIGQUIT, onEnding},   {SIGTERM, onEnding},  {SIGHUP, onEnding},
         {SIGTSTP, onStop},  {SIGCONT, onContinue}, {SIGWINCH, onResize},
     };
-    struct sigaction saved[std::size(SIGNALS)] {};
+    struct sigaction saved[std::size(SIGNALS)]{};
 };
 
 LineEditor::State& stateOf(EditLine* editor) {
@@ -416,8 +413,9 @@ unsigned char escape(EditLine* editor, bool alt, wchar_t intro) {
         }
         return CC_NORM;
     }
-    const bool numeric = std::all_of(parameters.begin(), parameters.end(),
-                                     [](wchar_t p) { return (p >= L'0' && p <= L'9') || p == L';'; });
+    const bool numeric = std::all_of(parameters.begin(), parameters.end(), [](wchar_t p) {
+        return (p >= L'0' && p <= L'9') || p == L';';
+    });
     return press(editor, numeric ? keyOf(intro, parameters, c, alt) : Key::None);
 }
 
@@ -510,10 +508,10 @@ struct Binding {
     const char* function;
 };
 constexpr Binding BINDINGS[] = {
-    {"^C", "intset-withdraw"},       {"^Z", "intset-suspend"},
-    {"^\\", "intset-quit"},          {"^I", "intset-complete"},
-    {"^W", "ed-delete-prev-word"},   {"^U", "em-kill-line"},
-    {"\\e[", "intset-escape"},       {"\\eO", "intset-escape"},
+    {"^C", "intset-withdraw"},        {"^Z", "intset-suspend"},
+    {"^\\", "intset-quit"},           {"^I", "intset-complete"},
+    {"^W", "ed-delete-prev-word"},    {"^U", "em-kill-line"},
+    {"\\e[", "intset-escape"},        {"\\eO", "intset-escape"},
     {"\\e\\e[", "intset-alt-escape"}, {"\\e\\eO", "intset-alt-escape"},
 };
 

@@ -76,7 +76,10 @@ TEST(CommandLine, ShowsARefusedArgumentInAFormThatCannotDeceive) {
         {"DEL", "-\x7f", "-\\x7f"},
         {"a backslash, which escapes would otherwise pass for", "-\\x41\\", "-\\\\x41\\\\"},
         {"UTF-8", "-caf\xc3\xa9", "-caf\\xc3\\xa9"},
-        {"right-to-left override, U+202E", "-a\xe2\x80\xae" "b", "-a\\xe2\\x80\\xaeb"},
+        {"right-to-left override, U+202E",
+         "-a\xe2\x80\xae"
+         "b",
+         "-a\\xe2\\x80\\xaeb"},
         {"zero-width space, U+200B", "-\xe2\x80\x8b", "-\\xe2\\x80\\x8b"},
         {"invalid UTF-8", "-\xff\xc3(", "-\\xff\\xc3("},
         {"C1 control, U+009B", "-\xc2\x9b", "-\\xc2\\x9b"},

@@ -3,9 +3,9 @@
 // handed and what the loop awaits at each line are checked in-process.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "shell/commands.h"
@@ -68,8 +68,8 @@ Session typeInto(const std::vector<Typed>& script) {
         std::size_t next = 0;
         input.edit([&](std::string_view prompt, std::string_view& line) {
             const Command* awaiting = input.awaiting();
-            run.seen.push_back({std::string(prompt),
-                                awaiting == nullptr ? "" : std::string(awaiting->word)});
+            run.seen.push_back(
+                {std::string(prompt), awaiting == nullptr ? "" : std::string(awaiting->word)});
             if (next == script.size()) {
                 return LineRead::End;
             }

@@ -15,9 +15,9 @@
 namespace {
 
 struct Fault {
-    int fd = -1;         // 0 for reads, 1 for writes; -1: none
+    int fd = -1;  // 0 for reads, 1 for writes; -1: none
     unsigned long k = 0;
-    int error = 0;       // the errno to fail with; 0: a short count
+    int error = 0;  // the errno to fail with; 0: a short count
 };
 
 Fault planned() {
@@ -32,8 +32,8 @@ Fault planned() {
     const struct {
         const char* name;
         int error;
-    } errors[] = {{"EINTR", EINTR}, {"EAGAIN", EAGAIN}, {"EIO", EIO},
-                  {"ENOSPC", ENOSPC}, {"EPIPE", EPIPE}, {"short", 0}};
+    } errors[] = {{"EINTR", EINTR},   {"EAGAIN", EAGAIN}, {"EIO", EIO},
+                  {"ENOSPC", ENOSPC}, {"EPIPE", EPIPE},   {"short", 0}};
     for (const auto& each : errors) {
         if (std::strcmp(what, each.name) == 0) {
             fault.error = each.error;
@@ -76,7 +76,8 @@ struct Count {
 }  // namespace
 
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {
-    static const auto real = reinterpret_cast<ssize_t (*)(int, void*, size_t)>(dlsym(RTLD_NEXT, "read"));
+    static const auto real =
+        reinterpret_cast<ssize_t (*)(int, void*, size_t)>(dlsym(RTLD_NEXT, "read"));
     return proceed(fd, size) ? real(fd, buffer, size) : -1;
 }
 
