@@ -10,6 +10,8 @@ the more of the output is there. A run past the last allocation is the full
 run.
 
     usage: out_of_memory_test.py path/to/intset path/to/intset_failing_allocation
+INTSET_RUNNER, when set, is a command line that runs the programs (wine); only
+the runs on scripts are made then, their CR LF line ends read as LF.
 """
 import os
 import pty
@@ -24,6 +26,7 @@ import unittest
 BIN = None
 FAILING = None
 MESSAGE = b"intset: out of memory\n"
+RUNNER = os.environ.get("INTSET_RUNNER", "").split()
 
 
 def representative_script():
@@ -34,25 +37,30 @@ def representative_script():
     return b"\n".join(lines) + b"\n"
 
 
-def run_failing(arguments, script, k, count_file=None):
+def run_failing(arguments, script, k, folder, count=False):
+    """Runs the failing build in `folder`; with `count`, it writes the number
+    of allocations there, to the file "count"."""
     env = dict(os.environ, INTSET_FAIL_ALLOCATION=str(k))
-    if count_file:
-        env["INTSET_ALLOCATIONS"] = count_file
-    return subprocess.run([FAILING, *arguments], input=script, capture_output=True, env=env,
-                          timeout=60)
+    if count:
+        env["INTSET_ALLOCATIONS"] = "count"
+    got = subprocess.run([*RUNNER, FAILING, *arguments], input=script, capture_output=True,
+                         env=env, cwd=folder, timeout=60)
+    if RUNNER:
+        got.stdout = got.stdout.replace(b"\r\n", b"\n")
+        got.stderr = got.stderr.replace(b"\r\n", b"\n")
+    return got
 
 
 class EveryAllocation(unittest.TestCase):
     def every_k(self, arguments, script):
-        count_file = os.path.join(self.work, "count")
-        full = run_failing(arguments, script, 0, count_file)
-        with open(count_file) as f:
+        full = run_failing(arguments, script, 0, self.work, count=True)
+        with open(os.path.join(self.work, "count")) as f:
             allocations = int(f.read())
         self.assertGreater(allocations, 0)
         previous = b""
         for k in range(1, allocations + 1):
             with self.subTest(k=k):
-                got = run_failing(arguments, script, k)
+                got = run_failing(arguments, script, k, self.work)
                 self.assertEqual((got.returncode, got.stderr), (1, MESSAGE))
                 self.assertTrue(full.stdout.startswith(got.stdout))
                 # Nothing written before an allocation is lost when it fails.
@@ -62,7 +70,7 @@ class EveryAllocation(unittest.TestCase):
                     # prompt written before it is there.
                     self.assertTrue(got.stdout.endswith(b"set> "), got.stdout[-40:])
                 previous = got.stdout
-        past = run_failing(arguments, script, allocations + 1)
+        past = run_failing(arguments, script, allocations + 1, self.work)
         self.assertEqual((past.returncode, past.stdout, past.stderr),
                          (full.returncode, full.stdout, full.stderr))
         return allocations
@@ -86,7 +94,7 @@ class EveryAllocation(unittest.TestCase):
         script = b"".join(b"add %d\nsearch %d\n" % (i, i) for i in range(1, 301))
         for k in [1, 2, 3, 150, 300]:
             with self.subTest(k=k):
-                got = run_failing([], script, k)
+                got = run_failing([], script, k, self.work)
                 self.assertEqual(got.stderr, MESSAGE)
                 self.assertEqual(got.stdout, b"set> set> true\n" * (k - 1) + b"set> ")
 
@@ -95,6 +103,7 @@ class EveryAllocation(unittest.TestCase):
             with self.subTest(arguments=arguments):
                 self.every_k(arguments, b"")
 
+    @unittest.skipIf(RUNNER, "a terminal of this system")
     def test_at_a_terminal_where_the_editor_opens(self):
         # Lines typed ahead, a completion, then, once all is answered,
         # Ctrl-D; every run hands the terminal back as it found it.
@@ -144,6 +153,7 @@ def limited(kib):
     return lambda: resource.setrlimit(resource.RLIMIT_AS, (kib << 10, kib << 10))
 
 
+@unittest.skipIf(RUNNER, "address-space limits of this system")
 class AddressSpace(unittest.TestCase):
     def test_every_limit_from_the_least_the_program_loads_in(self):
         script = b"".join(b"add %d\n" % (i * 65537 % 2147483647) for i in range(30000))
