@@ -331,22 +331,24 @@ Key keyOf(wchar_t intro, std::wstring_view parameters, wchar_t final, bool alt) 
     }
 }
 
-// Where a word move from the cursor lands, as readline moves: back to the
-// start of this word or the one before, on to the end of this word or the next.
+// Where a word move from the cursor lands, as readline moves, words being
+// letters and digits: back to the start of this word or the one before, on
+// to the end of this word or the next.
 int wordMove(const LineInfoW* line, bool forward) {
-    const auto* at = line->cursor;
+    const auto inWord = [](wchar_t c) { return std::iswalnum(static_cast<wint_t>(c)) != 0; };
+    const wchar_t* at = line->cursor;
     if (forward) {
-        while (at < line->lastchar && std::iswspace(static_cast<wint_t>(*at)) != 0) {
+        while (at < line->lastchar && !inWord(*at)) {
             ++at;
         }
-        while (at < line->lastchar && std::iswspace(static_cast<wint_t>(*at)) == 0) {
+        while (at < line->lastchar && inWord(*at)) {
             ++at;
         }
     } else {
-        while (at > line->buffer && std::iswspace(static_cast<wint_t>(at[-1])) != 0) {
+        while (at > line->buffer && !inWord(at[-1])) {
             --at;
         }
-        while (at > line->buffer && std::iswspace(static_cast<wint_t>(at[-1])) == 0) {
+        while (at > line->buffer && inWord(at[-1])) {
             --at;
         }
     }
@@ -417,6 +419,15 @@ unsigned char escape(EditLine* editor, bool alt, wchar_t intro) {
         return (p >= L'0' && p <= L'9') || p == L';';
     });
     return press(editor, numeric ? keyOf(intro, parameters, c, alt) : Key::None);
+}
+
+// Alt-B and Alt-F, the word moves of emacs, as Ctrl-Left and Ctrl-Right move.
+unsigned char wordLeftKey(EditLine* editor, int /*key*/) {
+    return press(editor, Key::WordLeft);
+}
+
+unsigned char wordRightKey(EditLine* editor, int /*key*/) {
+    return press(editor, Key::WordRight);
 }
 
 unsigned char escapeKey(EditLine* editor, int key) {
@@ -501,6 +512,8 @@ constexpr Function FUNCTIONS[] = {
     {"intset-complete", "Complete a command word or a value", completeWord},
     {"intset-escape", "An editing key's escape sequence; others are dropped", escapeKey},
     {"intset-alt-escape", "The same with Alt, as rxvt sends it", altEscapeKey},
+    {"intset-word-left", "Back to the start of a word", wordLeftKey},
+    {"intset-word-right", "On to the end of a word", wordRightKey},
 };
 
 struct Binding {
@@ -513,6 +526,7 @@ constexpr Binding BINDINGS[] = {
     {"^W", "ed-delete-prev-word"},    {"^U", "em-kill-line"},
     {"\\e[", "intset-escape"},        {"\\eO", "intset-escape"},
     {"\\e\\e[", "intset-alt-escape"}, {"\\e\\eO", "intset-alt-escape"},
+    {"\\eb", "intset-word-left"},     {"\\ef", "intset-word-right"},
 };
 
 }  // namespace

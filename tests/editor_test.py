@@ -129,7 +129,9 @@ NOTHING = {"Insert": b"\x1b[2~", "Page Up": b"\x1b[5~", "Page Down": b"\x1b[6~",
 KINDS = [
     (LEFT, b"add 56", b"7", 576),
     (WORD_LEFT, b"add 56", b"7", 756),
+    (WORD_LEFT, b"add -56", b"7", -756),  # words are letters and digits, as in readline
     (WORD_RIGHT, b"add 5\x01", b"7", 57),  # twice: past "add", then past "5"
+    (WORD_RIGHT, b"add -5\x01", b"7", -57),
     (HOME, b"dd 56", b"a", 56),
     (END, b"add 5\x01", b"7", 57),
     (DELETE, b"add 56\x02", b"7", 57),
