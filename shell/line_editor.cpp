@@ -382,7 +382,8 @@ unsigned char press(EditLine* editor, Key key) {
     return CC_NORM;
 }
 
-// The longest escape sequence read; a longer one is dropped as it comes.
+// The most parameter characters kept of a sequence; one with more is read
+// to its end and dropped, as no editing key sends so many.
 constexpr std::size_t LONGEST_SEQUENCE = 16;
 
 // ESC [ or ESC O has come: reads the rest of the sequence, up to its final
@@ -418,7 +419,8 @@ unsigned char escape(EditLine* editor, bool alt, wchar_t intro) {
     const bool numeric = std::all_of(parameters.begin(), parameters.end(), [](wchar_t p) {
         return (p >= L'0' && p <= L'9') || p == L';';
     });
-    return press(editor, numeric ? keyOf(intro, parameters, c, alt) : Key::None);
+    const bool key = numeric && parameters.size() < LONGEST_SEQUENCE;
+    return press(editor, key ? keyOf(intro, parameters, c, alt) : Key::None);
 }
 
 // Alt-B and Alt-F, the word moves of emacs, as Ctrl-Left and Ctrl-Right move.

@@ -122,7 +122,8 @@ NOTHING = {"Insert": b"\x1b[2~", "Page Up": b"\x1b[5~", "Page Down": b"\x1b[6~",
            "rxvt F1": b"\x1b[11~", "rxvt Ctrl-F1": b"\x1b[11^", "rxvt Shift-Insert": b"\x1b[2$",
            "Linux console F1": b"\x1b[[A", "Linux console F5": b"\x1b[[E",
            "keypad Enter": b"\x1bOM", "keypad *": b"\x1bOj", "keypad 0": b"\x1bOp",
-           "xterm Ctrl-Page Up": b"\x1b[5;5~", "a sequence with private parameters": b"\x1b[?1;2c"}
+           "xterm Ctrl-Page Up": b"\x1b[5;5~", "a sequence with private parameters": b"\x1b[?1;2c",
+           "Home's number with a long run of zeros before it": b"\x1b[" + b"0" * 15 + b"10~"}
 
 # What is typed around each kind of key, and the value then stored. Ctrl-A
 # and Ctrl-B, the emacs keys, place the cursor without a sequence.
