@@ -1,0 +1,89 @@
+// The line editor, free of any terminal and any platform: bytes as a
+// terminal sends them go in, one at a time; the bytes to draw come out, and
+// what the line came to. Keys (keys.h) are turned into commands by one table
+// (bindings.h), the line (line.h) applies them, the painter (screen.h) draws
+// it. The terminal's own side (raw mode, signals, reading and writing) is in
+// terminal.h. The editor knows nothing of what the lines mean: completion is
+// a callback.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace editor {
+
+// What Tab offers for the word that ends the text before the cursor.
+struct Matches {
+    std::size_t typed = 0;           // how many bytes of the word are already typed
+    std::vector<std::string> words;  // the first matches, in the order to list them
+    std::size_t more = 0;            // how many further matches were left out
+    bool complete = false;           // a single match: the word ends after it
+};
+
+// Completes `before`, the line up to the cursor; lists at most `limit` matches.
+using Complete = std::function<Matches(std::string_view before, std::size_t limit)>;
+
+// A terminal's size in columns and rows, each at least 1.
+struct Size {
+    int columns = 80;
+    int rows = 24;
+};
+
+// What a key made of the line.
+enum class Event {
+    None,       // editing goes on
+    Line,       // Enter: `line()` holds the line, with its line end
+    End,        // Ctrl-D at an empty line: the end of the input
+    Withdrawn,  // Ctrl-C: the line is taken back
+    Suspend,    // Ctrl-Z: the caller stops the program, then calls `redraw`
+    Quit,       // Ctrl-\: the caller quits as the terminal's key would
+};
+
+struct Options {
+    bool dumb = false;     // the one-row painter: TERM dumb, empty or unset
+    bool interrupt = true;  // Ctrl-C withdraws the line; off, it does nothing
+    bool suspend = true;    // Ctrl-Z is Event::Suspend; off, it does nothing
+    bool quit = true;       // Ctrl-\ is Event::Quit; off, it does nothing
+};
+
+class Editor {
+public:
+    Editor(Complete complete, Options options);
+    ~Editor();
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+    // Starts a new line after `prompt` (the text written since the last line
+    // end) on a terminal of `size`, and appends its drawing to `out`.
+    void begin(std::string_view prompt, Size size, std::string& out);
+
+    // Takes one byte typed at the terminal; appends what it draws to `out`.
+    // A key sent as several bytes acts once its last byte has come.
+    Event feed(unsigned char byte, std::string& out);
+
+    // The terminal changed its size: the line is drawn again for it.
+    void resize(Size size, std::string& out);
+
+    // The screen no longer shows the line (after a stop and `fg`): it is
+    // drawn afresh on a row of its own.
+    void redraw(std::string& out);
+
+    // After Event::Line: the line as typed, with a line end ("\n") after it.
+    // Valid until the next call of `begin`.
+    [[nodiscard]] std::string_view line() const;
+
+    // What is being edited now and where the cursor is, as bytes into it.
+    [[nodiscard]] std::string_view text() const;
+    [[nodiscard]] std::size_t cursor() const;
+
+    struct State;  // the line, the key reader and the painter
+
+private:
+    std::unique_ptr<State> state;
+};
+
+}  // namespace editor
