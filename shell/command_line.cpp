@@ -1,11 +1,15 @@
 #include "shell/command_line.h"
 
+#include <algorithm>
+
 #ifndef INTSET_VERSION
 #define INTSET_VERSION "unknown"
 #endif
 
 namespace {
 
+// The usage text. At the Windows console, Ctrl-Z and then Enter end the
+// input, and the console edits lines itself; there is no manual page.
 constexpr const char* USAGE =
     "Usage: intset [--help | --version]\n"
     "An interactive console over a set of distinct signed 32-bit integers.\n"
@@ -17,15 +21,24 @@ constexpr const char* USAGE =
     "  delete N   remove N from the set; a warning if it is not there\n"
     "  search N   answer true or false\n"
     "  show       print the set's seven buckets on one line\n"
+#ifdef _WIN32
+    "  quit       end; so does the end of the input (at the console, Ctrl-Z\n"
+    "             and then Enter)\n"
+    "\n"
+    "At the console, lines are edited with the console's own keys.\n"
+#else
     "  quit       end; so does the end of the input (Ctrl-D at a terminal)\n"
     "\n"
     "At a terminal, lines can be edited, Up and Down recall earlier lines,\n"
     "Tab completes command words and stored values, and Ctrl-C takes back\n"
     "the command being typed. See intset(1).\n"
+#endif
     "\n"
     "Options:\n"
     "  -h, --help     show this text and exit\n"
     "  -V, --version  show the version and exit\n"
+    "An argument '-' stands for standard input, as no argument does, and '--'\n"
+    "ends the options.\n"
     "\n"
     "Exit status: 0 after quit or at the end of the input; 1 when standard\n"
     "input or output fails or memory runs out; 2 for a bad command line.\n";
@@ -53,6 +66,14 @@ std::string shown(const std::string& argument) {
     return text;
 }
 
+// Help or version: the text, and nothing read.
+CommandLine answer(const char* text) {
+    CommandLine result;
+    result.run = false;
+    result.out = text;
+    return result;
+}
+
 CommandLine usageError(std::string line) {
     CommandLine result;
     result.run = false;
@@ -61,27 +82,55 @@ CommandLine usageError(std::string line) {
     return result;
 }
 
+bool isHelp(const std::string& argument) {
+    return argument == "--help" || argument == "-h";
+}
+
+bool isVersion(const std::string& argument) {
+    return argument == "--version" || argument == "-V";
+}
+
+// Whether the argument is an option rather than an operand: "-" alone names
+// standard input.
+bool isOption(const std::string& argument) {
+    return argument.size() > 1 && argument[0] == '-';
+}
+
 }  // namespace
 
+// As GNU tools read their arguments: options wherever they stand before the
+// first "--", the first of them deciding (help, version, or an unknown one
+// refused), whatever follows; then the operands, of which only a single "-"
+// is taken.
 CommandLine readCommandLine(const std::vector<std::string>& arguments) {
-    CommandLine result;
-    for (const std::string& argument : arguments) {
-        const bool help = argument == "--help" || argument == "-h";
-        const bool version = argument == "--version" || argument == "-V";
-        if (!help && !version) {
-            if (argument.size() > 1 && argument[0] == '-') {
-                return usageError("unknown option '" + shown(argument) + "'");
-            }
-            const std::string file = argument.empty() ? "FILE" : shown(argument);
-            return usageError("unexpected argument '" + shown(argument)
+    const auto end = std::find(arguments.begin(), arguments.end(), "--");
+    for (auto argument = arguments.begin(); argument != end; ++argument) {
+        if (isHelp(*argument)) {
+            return answer(USAGE);
+        }
+        if (isVersion(*argument)) {
+            return answer("intset " INTSET_VERSION "\n");
+        }
+        if (isOption(*argument)) {
+            return usageError("unknown option '" + shown(*argument) + "'");
+        }
+    }
+    bool input = false;  // standard input named once already
+    for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+        if (argument == end) {
+            continue;
+        }
+        if (*argument != "-") {
+            const std::string file = argument->empty() ? "FILE" : shown(*argument);
+            return usageError("unexpected argument '" + shown(*argument)
                               + "': commands are read from standard input; to run a file of "
                                 "them, use 'intset < "
                               + file + "'");
         }
-        if (result.run) {
-            result.run = false;
-            result.out = help ? USAGE : "intset " INTSET_VERSION "\n";
+        if (input) {
+            return usageError("extra operand '-': standard input is read once");
         }
+        input = true;
     }
-    return result;
+    return CommandLine{};
 }

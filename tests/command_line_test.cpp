@@ -2,37 +2,90 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-TEST(CommandLine, RunsTheConsoleWithoutArguments) {
-    const CommandLine line = readCommandLine({});
-    EXPECT_TRUE(line.run);
-    EXPECT_EQ(line.out, "");
-    EXPECT_EQ(line.err, "");
+const std::string VERSION = "intset " INTSET_VERSION "\n";
+const std::string USAGE_LINE = "Usage: intset [--help | --version]\n";
+
+bool holds(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
 }
 
-TEST(CommandLine, AnswersHelpAndVersion) {
-    for (const char* help : {"--help", "-h"}) {
-        const CommandLine line = readCommandLine({help});
-        EXPECT_FALSE(line.run);
+TEST(CommandLine, RunsTheConsoleWhenOnlyStandardInputIsNamed) {
+    const std::vector<std::vector<std::string>> rows = {
+        {}, {"-"}, {"--"}, {"--", "-"}, {"-", "--"},
+    };
+    for (const std::vector<std::string>& arguments : rows) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const CommandLine line = readCommandLine(arguments);
+        EXPECT_TRUE(line.run);
         EXPECT_EQ(line.status, 0);
-        EXPECT_EQ(line.out.rfind("Usage: intset [--help | --version]\n", 0), 0u);
-        for (const char* command : {"add N", "delete N", "search N", "show", "quit"}) {
-            EXPECT_NE(line.out.find(command), std::string::npos) << command;
-        }
-        EXPECT_NE(line.out.find("Exit status"), std::string::npos);
+        EXPECT_EQ(line.out, "");
         EXPECT_EQ(line.err, "");
     }
-    for (const char* version : {"--version", "-V"}) {
-        const CommandLine line = readCommandLine({version});
+}
+
+// The first help or version option answers, whatever follows it and
+// whatever operands stand before it.
+TEST(CommandLine, TheFirstOfHelpAndVersionAnswers) {
+    struct Row {
+        std::vector<std::string> arguments;
+        bool help;
+    };
+    const std::vector<Row> rows = {
+        {{"--help"}, true},
+        {{"-h"}, true},
+        {{"--version"}, false},
+        {{"-V"}, false},
+        {{"-V", "--help"}, false},
+        {{"--help", "--version"}, true},
+        {{"--version", "extra"}, false},
+        {{"--help", "-x"}, true},
+        {{"-h", "--"}, true},
+        {{"cmds.txt", "--help"}, true},
+        {{"-", "-", "-V"}, false},
+        {{"-", "--help"}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.arguments));
+        const CommandLine line = readCommandLine(row.arguments);
         EXPECT_FALSE(line.run);
         EXPECT_EQ(line.status, 0);
-        EXPECT_EQ(line.out, "intset " INTSET_VERSION "\n");
+        if (row.help) {
+            EXPECT_EQ(line.out.rfind(USAGE_LINE, 0), 0u);
+        } else {
+            EXPECT_EQ(line.out, VERSION);
+        }
+        EXPECT_EQ(line.err, "");
     }
-    EXPECT_EQ(readCommandLine({"-V", "--help"}).out, "intset " INTSET_VERSION "\n");
+}
+
+TEST(CommandLine, TheHelpDescribesTheCommandsAndWhatThisSystemOffers) {
+    const std::string help = readCommandLine({"--help"}).out;
+    for (const char* part : {"add N", "delete N", "search N", "show", "quit", "intset < FILE",
+                             "--help", "--version", "'-'", "'--'", "Exit status"}) {
+        EXPECT_TRUE(holds(help, part)) << part;
+    }
+#ifdef _WIN32
+    // The console ends the input at Ctrl-Z and Enter, and edits lines itself.
+    EXPECT_TRUE(holds(help, "Ctrl-Z"));
+    for (const char* absent : {"Ctrl-D", "Tab", "Ctrl-C", "intset(1)"}) {
+        EXPECT_FALSE(holds(help, absent)) << absent;
+    }
+#else
+    for (const char* part : {"Ctrl-D", "Tab", "Ctrl-C", "intset(1)"}) {
+        EXPECT_TRUE(holds(help, part)) << part;
+    }
+    EXPECT_FALSE(holds(help, "Ctrl-Z"));
+#endif
+    std::istringstream lines(help);
+    for (std::string text; std::getline(lines, text);) {
+        EXPECT_LE(text.size(), 79u) << text;
+    }
 }
 
 TEST(CommandLine, RefusesAnythingElseWithStatusTwo) {
@@ -46,11 +99,26 @@ TEST(CommandLine, RefusesAnythingElseWithStatusTwo) {
     const std::vector<Row> rows = {
         {{"-x"}, "intset: unknown option '-x'\n" + tryHelp},
         {{"--verbose"}, "intset: unknown option '--verbose'\n" + tryHelp},
+        // Options are whole words: no values, abbreviations or bundles.
+        {{"--version=1"}, "intset: unknown option '--version=1'\n" + tryHelp},
+        {{"--vers"}, "intset: unknown option '--vers'\n" + tryHelp},
+        {{"-hV"}, "intset: unknown option '-hV'\n" + tryHelp},
+        {{"---"}, "intset: unknown option '---'\n" + tryHelp},
+        {{"-x", "--help"}, "intset: unknown option '-x'\n" + tryHelp},
+        {{"cmds.txt", "-x", "-V"}, "intset: unknown option '-x'\n" + tryHelp},
         {{"cmds.txt"},
          "intset: unexpected argument 'cmds.txt" + fromInput + "cmds.txt'\n" + tryHelp},
-        {{"-"}, "intset: unexpected argument '-" + fromInput + "-'\n" + tryHelp},
         {{""}, "intset: unexpected argument '" + fromInput + "FILE'\n" + tryHelp},
-        {{"--help", "x"}, "intset: unexpected argument 'x" + fromInput + "x'\n" + tryHelp},
+        {{"-", "cmds.txt"},
+         "intset: unexpected argument 'cmds.txt" + fromInput + "cmds.txt'\n" + tryHelp},
+        // After "--" everything is an operand.
+        {{"--", "--help"},
+         "intset: unexpected argument '--help" + fromInput + "--help'\n" + tryHelp},
+        {{"--", "-x"}, "intset: unexpected argument '-x" + fromInput + "-x'\n" + tryHelp},
+        {{"--", "--"}, "intset: unexpected argument '--" + fromInput + "--'\n" + tryHelp},
+        // Standard input is read once.
+        {{"-", "-"}, "intset: extra operand '-': standard input is read once\n" + tryHelp},
+        {{"-", "--", "-"}, "intset: extra operand '-': standard input is read once\n" + tryHelp},
         // Bytes that would steer a terminal are shown, not sent.
         {{"-\x1b[2J\n"}, "intset: unknown option '-\\x1b[2J\\x0a'\n" + tryHelp},
     };

@@ -114,14 +114,28 @@ args cmds.txt
 expect "a file named as an argument" 2 '' "intset: unexpected argument 'cmds.txt': commands are read from standard input; to run a file of them, use 'intset < cmds.txt'
 Try 'intset --help'.
 "
-args --help extra
-expect "an argument after --help" 2 '' "intset: unexpected argument 'extra': commands are read from standard input; to run a file of them, use 'intset < extra'
+args --version extra
+expect "the first of help and version answers, whatever follows" 0 "intset $version
+"
+args - -
+expect "standard input named twice" 2 '' "intset: extra operand '-': standard input is read once
 Try 'intset --help'.
 "
 args $'-\e]0;x\a'
 expect "control bytes in an argument are shown escaped" 2 '' "intset: unknown option '-\x1b]0;x\x07'
 Try 'intset --help'.
 "
+
+# '-' names standard input and '--' ends the options: both run as intset does.
+for words in - -- '-- -'; do
+    printf 'show\n' > "$work/in"
+    read -r -a arguments <<< "$words"
+    intset "${arguments[@]}" < "$work/in" > "$work/out" 2> "$work/err"
+    status=$?
+    ran "intset $words"
+    expect "intset $words" 0 "set> $empty
+set> "
+done
 
 # A larger script, generated: every command, bad numbers, long show lines.
 awk 'BEGIN {
