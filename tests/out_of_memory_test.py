@@ -119,11 +119,15 @@ class EveryAllocation(unittest.TestCase):
         while True:
             pid, controller = pty.fork()
             if pid == 0:
-                os.environ["INTSET_FAIL_ALLOCATION"] = str(k)
-                os.environ["TERM"] = "xterm"
-                stderr = os.open(os.path.join(self.work, "err"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
-                os.dup2(stderr, 2)
-                os.execv(FAILING, [FAILING])
+                try:
+                    os.environ["INTSET_FAIL_ALLOCATION"] = str(k)
+                    os.environ["TERM"] = "xterm"
+                    stderr = os.open(os.path.join(self.work, "err"),
+                                     os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+                    os.dup2(stderr, 2)
+                    os.execv(FAILING, [FAILING])
+                finally:
+                    os._exit(127)  # the test goes on in the parent only
             try:
                 found = termios.tcgetattr(controller)
                 os.write(controller, typed)
