@@ -41,15 +41,15 @@ start)
     # The first program of a new server starts wine's own background programs,
     # which live as long as the server and inherit that program's output:
     # here, wineboot's, out of the way, not a test's. It also makes the prefix
-    # when it is new.
-    if ((started)) || [[ ! -f $prefix/system.reg ]]; then
+    # when it is new (the registry files come later, when the server saves).
+    if ((started)) || [[ ! -d $prefix/drive_c ]]; then
         begin=$SECONDS
         quietly "$wine" wineboot --init
         status=$?
         if ((status == 124)); then
             echo "FAIL: waited $limit s for wineboot to start wine in $prefix"
             exit 1
-        elif ((status != 0)) || [[ ! -f $prefix/system.reg ]]; then
+        elif ((status != 0)) || [[ ! -d $prefix/drive_c ]]; then
             echo "FAIL: wineboot could not start wine in $prefix (status $status)"
             exit 1
         fi
