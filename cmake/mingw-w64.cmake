@@ -20,6 +20,7 @@ set(PKG_CONFIG_EXECUTABLE "" CACHE FILEPATH "No pkg-config: it would name the bu
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 find_program(INTSET_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+find_program(INTSET_WINESERVER NAMES wineserver PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(INTSET_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${INTSET_WINE})
 endif()

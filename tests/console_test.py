@@ -9,6 +9,7 @@ import os
 import pty
 import select
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -16,8 +17,10 @@ import termios
 import time
 import unittest
 
+from address_space import least_limit, run_limited, version_runs
+
 BIN = None
-TIMEOUT = 10.0  # seconds for any one reply; a missing flush fails, not hangs
+TIMEOUT = 60.0  # seconds for any one reply or exit, which only a hang reaches
 
 
 def read_until(fd, expected, timeout=TIMEOUT):
@@ -41,7 +44,25 @@ def read_until(fd, expected, timeout=TIMEOUT):
 
 
 def run(script, **kwargs):
-    return subprocess.run([BIN], input=script, capture_output=True, timeout=60, **kwargs)
+    return subprocess.run([BIN], input=script, capture_output=True, timeout=TIMEOUT, **kwargs)
+
+
+def drain(fd, size=65536, timeout=TIMEOUT):
+    """Reads fd, `size` bytes at most at a time, until its other side is
+    gone; returns what was read."""
+    got = b""
+    deadline = time.monotonic() + timeout
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            raise AssertionError(f"waited {timeout} s for the output to end, got {got[-200:]!r}")
+        try:
+            chunk = os.read(fd, size)
+        except OSError:  # a pseudo-terminal whose other side has closed
+            return got
+        if not chunk:
+            return got
+        got += chunk
 
 
 class RepliesBeforeWaiting(unittest.TestCase):
@@ -84,7 +105,8 @@ class RepliesBeforeWaiting(unittest.TestCase):
                 os.close(controller)
 
     def test_from_a_slow_writer(self):
-        # Pieces cut inside words and between a command and its number.
+        # Pieces cut inside words and between a command and its number; the
+        # pauses only make separate reads likely, the answer is the same.
         pieces = [b"ad", b"d 1", b"2\nsho", b"w\nsearch", b"\n", b"12", b"\nadd 1",
                   b"2 dele", b"te 7\n", b"sh", b"ow"]
         want = run(b"".join(pieces)).stdout
@@ -126,12 +148,7 @@ class Writes(unittest.TestCase):
                 os.close(terminal)
                 proc.stdin.write(script)
                 proc.stdin.close()
-                while True:  # drain the terminal until the program is gone
-                    try:
-                        if not os.read(controller, 65536):
-                            break
-                    except OSError:
-                        break
+                drain(controller)
                 self.assertEqual(proc.wait(timeout=TIMEOUT), 0)
             os.close(controller)
             writes = [line for line in open(trace.name) if line.startswith("write(1,")]
@@ -166,7 +183,7 @@ class Descriptors(unittest.TestCase):
                 script.write(head + tail)
                 script.seek(0)
                 out = subprocess.run(["sh", "-c", f'"{BIN}" > /dev/null; cat'], stdin=script,
-                                     capture_output=True, timeout=60)
+                                     capture_output=True, timeout=TIMEOUT)
                 self.assertEqual(out.returncode, 0)
                 self.assertEqual(out.stdout, tail[len(b"quit"):])
 
@@ -176,7 +193,7 @@ class Descriptors(unittest.TestCase):
         with subprocess.Popen([BIN], stdin=reader, stdout=subprocess.PIPE) as proc:
             os.close(reader)
             for piece in [b"add 3\n", b"sea", b"rch 3\nshow\n"]:
-                time.sleep(0.05)
+                time.sleep(0.05)  # the program finds the pipe empty, as a rule
                 os.write(writer, piece)
             os.close(writer)
             out, _ = proc.communicate(timeout=TIMEOUT)
@@ -195,14 +212,31 @@ class Descriptors(unittest.TestCase):
             os.close(writer)
             proc.stdin.write(script)
             proc.stdin.close()
-            got = b""
-            time.sleep(0.2)  # the pipe fills and the program has to wait
-            while chunk := os.read(reader, 4096):
-                got += chunk
+            # Nothing is read until the pipe fills, and far more is to come:
+            # the program meets a full pipe again and again.
+            wait_until_filling(reader)
+            got = drain(reader, size=4096)
             os.close(reader)
             self.assertEqual(proc.wait(timeout=TIMEOUT), 0)
             self.assertEqual(proc.stderr.read(), b"")
         self.assertEqual(got, want)
+
+
+def wait_until_filling(reader, timeout=TIMEOUT):
+    """Waits until the pipe that `reader` reads is half full or more (how
+    full a pipe can get depends on the sizes of the writes into it)."""
+    capacity = fcntl.fcntl(reader, fcntl.F_GETPIPE_SZ)
+    deadline = time.monotonic() + timeout
+    while held(reader) < capacity // 2:
+        if time.monotonic() > deadline:
+            raise AssertionError(f"waited {timeout} s for the program to fill the pipe,"
+                                 f" which holds {held(reader)} bytes")
+        time.sleep(0.01)
+
+
+def held(fd):
+    """How many bytes are waiting in the pipe that fd reads."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
 
 
 class Interrupt(unittest.TestCase):
@@ -215,25 +249,15 @@ class Interrupt(unittest.TestCase):
             self.assertEqual(proc.wait(timeout=TIMEOUT), -signal.SIGINT)
 
 
-def limited(kib):
-    """A preexec function that caps the child's address space."""
-    import resource
-    return lambda: resource.setrlimit(resource.RLIMIT_AS, (kib << 10, kib << 10))
-
-
 class OutOfMemory(unittest.TestCase):
     def test_reports_and_keeps_the_output_so_far(self):
-        # The least address space the program starts in, then a little more,
+        # The least address space the program runs in, then a little more,
         # which a few tens of thousands of values fill.
-        base = next((kib for kib in range(2048, 65536, 512)
-                     if subprocess.run([BIN], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL, preexec_fn=limited(kib)).returncode == 0),
-                    None)
+        base = least_limit(version_runs(BIN))
         if base is None:
-            self.skipTest("the program does not start within 64 MiB of address space here")
+            self.skipTest("the program does not run within 1 GiB of address space here")
         script = b"search 1\n" + b"".join(b"add %d\n" % (i * 65537 % 2147483647) for i in range(400000))
-        out = subprocess.run([BIN], input=script, capture_output=True, timeout=120,
-                             preexec_fn=limited(base + 1536))
+        out = run_limited([BIN], base + 1536, input=script, timeout=2 * TIMEOUT)
         self.assertEqual(out.returncode, 1)
         self.assertEqual(out.stderr, b"intset: out of memory\n")
         self.assertTrue(out.stdout.startswith(b"set> false\nset> set> "))

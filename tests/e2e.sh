@@ -15,7 +15,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-intset() { timeout 300 "${runner[@]}" "$bin" "$@"; }
+# Every run has a deadline that only a hang reaches; status 124 says it was hit.
+limit=300
+intset() { timeout "$limit" "${runner[@]}" "$bin" "$@"; }
 
 # ran NAME: after a run of a Windows program, checks that every line end of
 # $work/out and $work/err is CR LF, then makes them LF.
@@ -41,7 +43,11 @@ expect() {
         echo "ok: $1"
         return
     fi
-    echo "FAIL: $1: status $status, expected $2"
+    if [[ $status == 124 ]]; then
+        echo "FAIL: $1: waited $limit s for the program to end"
+    else
+        echo "FAIL: $1: status $status, expected $2"
+    fi
     diff <(od -c "$work/want.out") <(od -c "$work/out") | head -n 20
     diff "$work/want.err" "$work/err" | head -n 20
     failures=$((failures + 1))
@@ -204,7 +210,7 @@ expect "closed standard output" 1 '' 'intset: write error: Bad file descriptor
 # before each read of the input, when the buffer is full, and at the end.
 # The line on standard error goes out in one write. LeakSanitizer cannot run
 # under strace, so a sanitized build is traced without it.
-traced() { ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -qq -e signal=none "$@"; }
+traced() { ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout "$limit" strace -qq -e signal=none "$@"; }
 if [[ ${#runner[@]} -eq 0 ]] && command -v strace > /dev/null && strace -o /dev/null true 2> /dev/null; then
     for ((i = 0; i < 3000; i++)); do echo "add $((i * 65537))"; done > "$work/in"
     printf 'show\nsearch 0\nadd 0\nquit\n' >> "$work/in"
@@ -235,7 +241,7 @@ fi
 
 # Words and numbers of any length are read in bounded memory, and what
 # follows them is read exactly as it would be.
-probe() { (ulimit -v 32768 && exec "${runner[@]}" "$bin") < /dev/null > /dev/null 2>&1; }
+probe() { (ulimit -v 32768 && exec timeout "$limit" "${runner[@]}" "$bin") < /dev/null > /dev/null 2>&1; }
 if probe; then
     bounded() { (ulimit -v 32768 && intset) > "$work/out" 2> "$work/err"; }
     words=$((64 << 20))

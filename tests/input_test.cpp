@@ -163,7 +163,9 @@ TEST(ReadWord, HoldsOnlyAFewCharactersOfAnEndlessWord) {
         std::string word;
         ASSERT_TRUE(readWord(in, word));
         EXPECT_EQ(word, std::string(7, fill));
-        EXPECT_LE(word.capacity(), 15u);  // never left the string's own storage
+        // The word's storage never grew with the word: it holds what every
+        // library's string holds in place, a few tens of characters at most.
+        EXPECT_LT(word.capacity(), 64u);
         ASSERT_TRUE(readWord(in, word));
         EXPECT_EQ(word, "show");
         EXPECT_FALSE(readWord(in, word));

@@ -30,9 +30,10 @@ for ((seed = 1; seed <= count; seed++)); do
         }
         if (rand() < 0.5) print "quit\nshow"
     }' > "$work/in"
-    "$native" < "$work/in" > "$work/native" 2>&1
+    # Deadlines that only a hang reaches; status 124 says one was.
+    timeout 300 "$native" < "$work/in" > "$work/native" 2>&1
     native_status=$?
-    WINEDEBUG=-all "$wine" "$windows" < "$work/in" > "$work/windows" 2>&1
+    WINEDEBUG=-all timeout 300 "$wine" "$windows" < "$work/in" > "$work/windows" 2>&1
     windows_status=$?
     if perl -0777 -ne 'exit(/(?<!\r)\n/ ? 1 : 0)' "$work/windows" \
         && tr -d '\r' < "$work/windows" | cmp -s - "$work/native" \
