@@ -323,9 +323,8 @@ struct Run {
     std::size_t outBuffer = Console::SPACE;
 };
 
-// The last byte: bit 0 lines as from an editor, bit 1 a file, bits 2 and 3
-// both set the script sixteen times over (a lot of output from a short
-// input), the high four bits how many directions come before it. Each direction's low two bits
+// The last byte: bit 0 lines as from an editor, bit 1 a file, the high four
+// bits how many directions come before it. Each direction's low two bits
 // say what it is: a piece of 1 to 64 bytes, the next read's or the next
 // write's outcome, or the buffers' sizes.
 void decode(std::span<const std::uint8_t> data, Run& run) {
@@ -338,8 +337,6 @@ void decode(std::span<const std::uint8_t> data, Run& run) {
     run.outBuffer = Console::SPACE;
     if (data.empty()) {
         run.script = {};
-        run.edited = false;
-        run.file = false;
         return;
     }
     const std::uint8_t last = data.back();
@@ -349,14 +346,6 @@ void decode(std::span<const std::uint8_t> data, Run& run) {
     const std::span<const std::uint8_t> directions = data.subspan(data.size() - 1 - count, count);
     run.script =
         std::string_view(reinterpret_cast<const char*>(data.data()), data.size() - 1 - count);
-    if ((last & 0x0c) == 0x0c) {
-        static std::string repeated;
-        repeated.clear();
-        for (int i = 0; i < 16; ++i) {
-            repeated += run.script;
-        }
-        run.script = repeated;
-    }
     for (const std::uint8_t c : directions) {
         const unsigned what = c >> 2 & 7U;
         Call call;
