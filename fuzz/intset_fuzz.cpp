@@ -337,6 +337,8 @@ void decode(std::span<const std::uint8_t> data, Run& run) {
     run.outBuffer = Console::SPACE;
     if (data.empty()) {
         run.script = {};
+        run.edited = false;
+        run.file = false;
         return;
     }
     const std::uint8_t last = data.back();
