@@ -1,14 +1,17 @@
 // Fuzz target: Tab completion against the prompt loop itself. The first byte
 // says what the loop awaits where the line starts (a command word, or the
-// number of add, delete or search) and how many matches may be listed; the
-// rest is the line up to the cursor. What completion offers must be what the
+// number of add, delete or search), which of two sets is stored (a few
+// values, or 400, more than a screen lists) and how many matches may be
+// listed, 1 to 962; the rest is the line up to the cursor. What completion offers must be what the
 // loop will read there: command words where the loop awaits one, stored
 // values where delete or search awaits a number, nothing after add; each
 // match begins with the word being typed, in order, within the limit.
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -49,23 +52,39 @@ class Discard : public std::streambuf {
     int_type overflow(int_type c) override { return traits_type::not_eof(c); }
 };
 
-std::string decimal(std::int32_t value) {
-    return std::to_string(value);
+// Whether `value` written in decimal begins with `word`.
+bool beginsWith(std::int32_t value, std::string_view word) {
+    char text[16];
+    const char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string_view(text, static_cast<std::size_t>(end - text)).substr(0, word.size())
+           == word;
+}
+
+// A set of `values`.
+IntSet* stored(std::initializer_list<std::int32_t> values, int spread) {
+    auto* table = new IntSet;
+    for (const std::int32_t value : values) {
+        static_cast<void>(table->add(value));
+    }
+    // Values that share their first digits, as many as `spread` says.
+    for (int i = 1; i <= spread; ++i) {
+        static_cast<void>(table->add(i));
+        static_cast<void>(table->add(-i));
+        static_cast<void>(table->add(i * 1000 + 7));
+        static_cast<void>(table->add(i * 65537));
+    }
+    return table;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static IntSet* table = [] {
-        auto* values = new IntSet;
-        for (const std::int32_t value : {-5, 1, 12, 123, 1234, 65537, INT32_MAX, INT32_MIN}) {
-            static_cast<void>(values->add(value));
-        }
-        return values;
-    }();
+    static IntSet* const few = stored({-5, 1, 12, 123, 1234, 65537, INT32_MAX, INT32_MIN}, 0);
+    static IntSet* const many = stored({INT32_MAX, INT32_MIN}, 100);
     if (size == 0) {
         return 0;
     }
+    const IntSet* table = (data[0] & 4) != 0 ? many : few;
     const Command* awaiting = nullptr;
     switch (data[0] & 3) {
     case 1: awaiting = findCommand("add"); break;
@@ -73,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 3: awaiting = findCommand("search"); break;
     default: break;
     }
-    const std::size_t limit = 1 + (data[0] >> 2 & 7);
+    const std::size_t root = data[0] >> 3;
+    const std::size_t limit = 1 + root * root;
     const std::string_view before(reinterpret_cast<const char*>(data) + 1, size - 1);
     const Completion found = complete(awaiting, before, *table, limit);
 
@@ -107,9 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             all += command.word.substr(0, word.size()) == word ? 1U : 0U;
         }
     } else if (in.awaited->word != "add") {
-        table->forEach([&](std::int32_t value) {
-            all += decimal(value).substr(0, word.size()) == word ? 1U : 0U;
-        });
+        table->forEach([&](std::int32_t value) { all += beginsWith(value, word) ? 1U : 0U; });
         for (const std::string& match : found.words) {
             const std::int64_t value = std::stoll(match);
             check(value > last && table->search(static_cast<std::int32_t>(value)),

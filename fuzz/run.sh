@@ -27,6 +27,10 @@ fuzz() {
     "build/fuzz/fuzz/$target" -max_len=512 -max_total_time="$time" -print_final_stats=1 \
         -artifact_prefix="$findings/$target-" "$corpus/$target" "$@"
 }
-fuzz intset_fuzz $((seconds / 2)) -dict=fuzz/intset.dict fuzz/corpus fuzz/regressions
+# libFuzzer's entropic schedule keeps, at every execution, the frequency of
+# each feature seen; over the whole program's few thousand features that
+# took half the time of each run, and the faults planted are found as fast
+# without it.
+fuzz intset_fuzz $((seconds / 2)) -entropic=0 -dict=fuzz/intset.dict fuzz/corpus fuzz/regressions
 fuzz completion_fuzz $((seconds / 4)) -dict=fuzz/intset.dict fuzz/completion_corpus
 fuzz command_line_fuzz $((seconds / 4)) fuzz/command_line_corpus

@@ -6,6 +6,50 @@
 
 #include "descriptors.h"
 
+namespace {
+
+// Whether a call that failed with errno may simply be made again: after an
+// interrupted call at once, after a would-block one once `fd` is ready.
+bool retry(int fd, descriptors::Ready event) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        return descriptors::wait(fd, event);
+    }
+    return errno == EINTR;
+}
+
+// Reads up to `size` bytes, waiting for at least one. Returns how many were
+// read, 0 at the end of the input, or -1 with errno set.
+long readSome(int fd, char* buffer, std::size_t size) {
+    while (true) {
+        const long count = descriptors::read(fd, buffer, size);
+        if (count >= 0) {
+            return count;
+        }
+        if (!retry(fd, descriptors::Ready::Read)) {
+            return -1;
+        }
+    }
+}
+
+// Writes all of `text` in as few writes as the descriptor takes. Returns 0,
+// or the errno of the failure.
+int writeAll(int fd, const char* text, std::size_t size) {
+    while (size > 0) {
+        const long written = descriptors::write(fd, text, size);
+        if (written > 0) {
+            text += written;
+            size -= static_cast<std::size_t>(written);
+        } else if (written == 0) {
+            return EIO;  // nothing taken and no reason given: trying again would spin
+        } else if (!retry(fd, descriptors::Ready::Write)) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
 OutputBuffer::OutputBuffer(int descriptor, bool lines, std::span<char> space)
     : fd(descriptor), lineBuffered(lines), buffer(space) {
     start();
@@ -17,7 +61,7 @@ OutputBuffer::~OutputBuffer() {
 
 bool OutputBuffer::drain(std::size_t count) {
     if (failure == 0) {
-        failure = descriptors::writeAll(fd, pbase(), count);
+        failure = writeAll(fd, pbase(), count);
     }
     if (failure != 0) {
         setp(nullptr, nullptr);  // every later write comes to overflow and fails
@@ -88,8 +132,13 @@ InputBuffer::InputBuffer(int descriptor, OutputBuffer& flushed, std::span<char> 
 InputBuffer::~InputBuffer() {
     // Whoever reads this input next (`(intset; cat) < file`) starts right
     // after the last character used.
+    windBack();
+}
+
+void InputBuffer::windBack() {
     if (!readLine) {
         descriptors::giveBack(fd, static_cast<std::size_t>(egptr() - gptr()));
+        setg(eback(), gptr(), gptr());  // what was given back is no longer here
     }
 }
 
@@ -122,13 +171,15 @@ std::size_t InputBuffer::readBlock() {
     if (output.pubsync() != 0) {
         return 0;
     }
-    const long size = descriptors::readSome(fd, buffer.data(), buffer.size());
+    const long size = readSome(fd, buffer.data(), buffer.size());
     if (size > 0) {
+        readAny = true;
         return static_cast<std::size_t>(size);
     }
     ended = true;
-    // A closed standard input is no input at all, like an empty one.
-    if (size < 0 && errno != EBADF) {
+    // A closed standard input is no input at all, like an empty one; a
+    // descriptor that goes bad after a read is a failure like any other.
+    if (size < 0 && (errno != EBADF || readAny)) {
         failure = errno;
         halt(Stop::Failed);
     }
@@ -160,16 +211,19 @@ std::size_t InputBuffer::readEdited() {
     return size;
 }
 
-Console::Console()
-    : outBuffer(1, descriptors::isTerminal(1), outSpace),
-      inBuffer(0, outBuffer, inSpace),
+Console::Console(int in, int out, int err, std::size_t inSize, std::size_t outSize)
+    : errFd(err),
+      outBuffer(out, descriptors::isTerminal(out),
+                std::span<char>(outSpace).first(std::clamp<std::size_t>(outSize, 1, SPACE))),
+      inBuffer(in, outBuffer,
+               std::span<char>(inSpace).first(std::clamp<std::size_t>(inSize, 1, SPACE))),
       output(&outBuffer) {}
 
 void Console::report(std::string_view line) {
     outBuffer.pubsync();
-    reportError(line);
+    reportError(errFd, line);
 }
 
-void reportError(std::string_view line) {
-    descriptors::writeAll(2, line.data(), line.size());
+void reportError(int fd, std::string_view line) {
+    writeAll(fd, line.data(), line.size());
 }

@@ -1,19 +1,27 @@
-// The few calls the console makes on the process's file descriptors, one
-// file per platform: descriptors_posix.cpp, descriptors_windows.cpp.
+// The few calls the console makes on file descriptors, each made once, as the
+// system makes it; retrying them is the console's (console.cpp). One file per
+// platform, descriptors_posix.cpp and descriptors_windows.cpp, and
+// descriptors_memory.cpp, which makes no system call, for tests and fuzzing.
 #pragma once
 
 #include <cstddef>
 
 namespace descriptors {
 
-// Reads up to `size` bytes into `buffer`, waiting for at least one:
-// interrupted reads are retried, and a non-blocking descriptor is waited on.
-// Returns how many were read, 0 at the end of the input, or -1 with errno set.
-long readSome(int fd, char* buffer, std::size_t size);
+// What a wait is for.
+enum class Ready { Read, Write };
 
-// Writes all of `text` in as few writes as the descriptor takes, retrying as
-// reads do. Returns 0, or the errno of the failure.
-int writeAll(int fd, const char* text, std::size_t size);
+// Reads up to `size` bytes into `buffer`: how many were read, 0 at the end of
+// the input, or -1 with errno set.
+long read(int fd, char* buffer, std::size_t size);
+
+// Writes up to `size` bytes of `text`: how many were taken, perhaps fewer, or
+// -1 with errno set.
+long write(int fd, const char* text, std::size_t size);
+
+// Waits until `fd` is ready for `event`, as a non-blocking descriptor must be
+// waited on; returns false, with errno set, when it cannot wait.
+bool wait(int fd, Ready event);
 
 // Returns whether `fd` is a terminal.
 bool isTerminal(int fd);

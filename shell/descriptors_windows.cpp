@@ -26,8 +26,9 @@ const bool binary = [] {
     return true;
 }();
 
-// Writes all of `text`, which holds no line end to convert.
-int writeRaw(int fd, const char* text, std::size_t size) {
+// Writes all of `text`, which holds no line end to convert; false, with
+// errno set, when a write fails.
+bool writeRaw(int fd, const char* text, std::size_t size) {
     while (size > 0) {
         const unsigned part = static_cast<unsigned>(std::min<std::size_t>(size, 1U << 30));
         const int written = _write(fd, text, part);
@@ -35,45 +36,40 @@ int writeRaw(int fd, const char* text, std::size_t size) {
             text += written;
             size -= static_cast<std::size_t>(written);
         } else if (written == 0) {
-            return EIO;
+            errno = EIO;
+            return false;
         } else if (errno != EINTR) {
-            return errno;
+            return false;
         }
     }
-    return 0;
+    return true;
 }
 
 }  // namespace
 
-long readSome(int fd, char* buffer, std::size_t size) {
+long read(int fd, char* buffer, std::size_t size) {
     static_cast<void>(binary);
-    while (true) {
-        const int count =
-            _read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1U << 30)));
-        if (count >= 0 || errno != EINTR) {
-            return count;
-        }
-    }
+    return _read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1U << 30)));
 }
 
-int writeAll(int fd, const char* text, std::size_t size) {
+long write(int fd, const char* text, std::size_t size) {
     static_cast<void>(binary);
-    // Through a small buffer, a CR inserted before each LF.
+    // A part of the text through a small buffer, a CR inserted before each
+    // LF, written whole: the part is what was taken.
     char converted[4096];
     std::size_t used = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (used + 2 > sizeof converted) {
-            if (const int error = writeRaw(fd, converted, used); error != 0) {
-                return error;
-            }
-            used = 0;
-        }
-        if (text[i] == '\n') {
+    std::size_t taken = 0;
+    while (taken < size && used + 2 <= sizeof converted) {
+        if (text[taken] == '\n') {
             converted[used++] = '\r';
         }
-        converted[used++] = text[i];
+        converted[used++] = text[taken++];
     }
-    return writeRaw(fd, converted, used);
+    return writeRaw(fd, converted, used) ? static_cast<long>(taken) : -1;
+}
+
+bool wait(int /*fd*/, Ready /*event*/) {
+    return false;  // the C runtime has no non-blocking descriptors: errno stands
 }
 
 bool isTerminal(int fd) {

@@ -1,6 +1,8 @@
 // The real console: standard input and output as a pair of stream buffers
-// over file descriptors 0 and 1, each with a 64 KiB buffer of its own. The
-// prompt loop reads and writes them like any other input and output.
+// over two file descriptors, each with a buffer of its own, 64 KiB in the
+// program. The prompt loop reads and writes them like any other input and
+// output. Failed calls are retried here, where that is right: interrupted
+// ones at once, would-block ones once the descriptor is ready.
 //
 // When output goes out (the one place this rule lives; see console.cpp):
 //   - before every read of standard input, everything written so far, so
@@ -80,6 +82,10 @@ public:
     InputBuffer(const InputBuffer&) = delete;
     InputBuffer& operator=(const InputBuffer&) = delete;
 
+    // Gives back to a seekable input what was read ahead and not used, so
+    // that it stands just after the last character used; needs no memory.
+    void windBack();
+
     // From now on lines are read through `reader`.
     void edit(ReadLine reader) { readLine = std::move(reader); }
 
@@ -102,14 +108,20 @@ private:
     std::string_view line;  // what is left of the edited line, beyond one buffer
     int failure = 0;
     bool ended = false;
+    bool readAny = false;  // a read has succeeded: a bad descriptor is no longer a closed one
     std::span<char> buffer;
 };
 
-// Standard input and output of the process, as the prompt loop uses them.
+// Standard input and output, as the prompt loop uses them, and standard
+// error for the error lines.
 class Console {
 public:
-    // Standard output is line buffered when it is a terminal.
-    Console();
+    static constexpr std::size_t SPACE = 1 << 16;  // the most each buffer holds
+
+    // Reads `in`, writes `out`, line buffered when it is a terminal, and
+    // reports on `err`; the buffers hold `inSize` and `outSize` bytes, at
+    // most SPACE (smaller ones for tests and fuzzing).
+    Console(int in, int out, int err, std::size_t inSize = SPACE, std::size_t outSize = SPACE);
 
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -119,21 +131,25 @@ public:
     void edit(ReadLine reader) { inBuffer.edit(std::move(reader)); }
 
     LoopInput& in() { return inBuffer; }
+    // Winds a seekable input back to just after the last character used.
+    void windBack() { inBuffer.windBack(); }
     std::ostream& out() { return output; }
 
-    // Flushes the output, then writes `line` to standard error in one piece.
+    // Flushes the output, then writes `line` to the error descriptor in one piece.
     void report(std::string_view line);
 
     [[nodiscard]] int readError() const { return inBuffer.error(); }
     [[nodiscard]] int writeError() const { return outBuffer.error(); }
 
 private:
-    std::array<char, 1 << 16> outSpace{};
-    std::array<char, 1 << 16> inSpace{};
+    // Left uninitialised: only what was read or written is ever looked at.
+    std::array<char, SPACE> outSpace;
+    std::array<char, SPACE> inSpace;
+    int errFd;
     OutputBuffer outBuffer;
     InputBuffer inBuffer;
     std::ostream output;
 };
 
-// Writes `line` to standard error in one piece, with no console to flush.
-void reportError(std::string_view line);
+// Writes `line` to `fd` in one piece, with no console to flush.
+void reportError(int fd, std::string_view line);

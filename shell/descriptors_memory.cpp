@@ -1,0 +1,150 @@
+// The console's descriptors in memory (see shell/memory_descriptors.h).
+#include <algorithm>
+#include <cerrno>
+
+#include "descriptors.h"
+#include "shell/memory_descriptors.h"
+
+namespace memory {
+namespace {
+
+struct State {
+    Script script;
+    Trace trace;
+    std::size_t reads = 0;      // read calls of standard input made
+    std::size_t writes = 0;     // write calls to standard output made
+    std::size_t piece = 0;      // the piece now arriving
+    std::size_t pieceLeft = 0;  // what is left of it
+};
+
+State& state() {
+    static State current;
+    return current;
+}
+
+// The call's fault from the schedule, counting the call.
+Call next(std::span<const Call> schedule, std::size_t& made) {
+    const std::size_t k = made++;
+    return k < schedule.size() ? schedule[k] : Call{};
+}
+
+// Bytes of the input at hand for one read: the rest of the current piece.
+std::size_t arrived(State& s) {
+    const std::size_t left = s.script.input.size() - s.trace.read;
+    if (s.script.pieces.empty()) {
+        return left;
+    }
+    if (s.pieceLeft == 0) {
+        s.pieceLeft = s.script.pieces[s.piece % s.script.pieces.size()];
+        ++s.piece;
+    }
+    return std::min(left, s.pieceLeft);
+}
+
+long record(Event::Kind kind, int fd, std::size_t asked, long result, int error = 0) {
+    State& s = state();
+    s.trace.calls.push_back({kind, fd, asked, result, error, s.trace.read, s.trace.out.size()});
+    return result;
+}
+
+// A failed call: -1 with errno.
+long failure(Event::Kind kind, int fd, std::size_t asked, int error) {
+    record(kind, fd, asked, -1, error);
+    errno = error;
+    return -1;
+}
+
+}  // namespace
+
+void start(const Script& script) {
+    State& s = state();
+    s.script = script;
+    s.trace.out.clear();
+    s.trace.err.clear();
+    s.trace.read = 0;
+    s.trace.offset = 0;
+    s.trace.calls.clear();
+    s.reads = 0;
+    s.writes = 0;
+    s.piece = 0;
+    s.pieceLeft = 0;
+}
+
+const Trace& trace() {
+    return state().trace;
+}
+
+}  // namespace memory
+
+namespace descriptors {
+
+using memory::Event;
+using memory::Fault;
+
+long read(int fd, char* buffer, std::size_t size) {
+    memory::State& s = memory::state();
+    if (fd != 0) {
+        return memory::failure(Event::Kind::Read, fd, size, EBADF);
+    }
+    const memory::Call call = memory::next(s.script.reads, s.reads);
+    switch (call.fault) {
+    case Fault::Interrupted: return memory::failure(Event::Kind::Read, fd, size, EINTR);
+    case Fault::WouldBlock: return memory::failure(Event::Kind::Read, fd, size, EAGAIN);
+    case Fault::Failed: return memory::failure(Event::Kind::Read, fd, size, call.error);
+    case Fault::None:
+    case Fault::Short: break;
+    }
+    std::size_t count = std::min(size, memory::arrived(s));
+    if (call.fault == Fault::Short && count > 1) {
+        count /= 2;
+    }
+    std::copy_n(s.script.input.data() + s.trace.read, count, buffer);
+    memory::record(Event::Kind::Read, fd, size, static_cast<long>(count));
+    s.trace.read += count;
+    s.trace.offset += count;
+    s.pieceLeft -= std::min(s.pieceLeft, count);
+    return static_cast<long>(count);
+}
+
+long write(int fd, const char* text, std::size_t size) {
+    memory::State& s = memory::state();
+    if (fd == 2) {
+        memory::record(Event::Kind::Write, fd, size, static_cast<long>(size));
+        s.trace.err.append(text, size);
+        return static_cast<long>(size);
+    }
+    if (fd != 1) {
+        return memory::failure(Event::Kind::Write, fd, size, EBADF);
+    }
+    const memory::Call call = memory::next(s.script.writes, s.writes);
+    switch (call.fault) {
+    case Fault::Interrupted: return memory::failure(Event::Kind::Write, fd, size, EINTR);
+    case Fault::WouldBlock: return memory::failure(Event::Kind::Write, fd, size, EAGAIN);
+    case Fault::Failed: return memory::failure(Event::Kind::Write, fd, size, call.error);
+    case Fault::None:
+    case Fault::Short: break;
+    }
+    const std::size_t count = call.fault == Fault::Short && size > 1 ? size / 2 : size;
+    memory::record(Event::Kind::Write, fd, size, static_cast<long>(count));
+    s.trace.out.append(text, count);
+    return static_cast<long>(count);
+}
+
+bool wait(int fd, Ready event) {
+    memory::record(event == Ready::Read ? Event::Kind::WaitToRead : Event::Kind::WaitToWrite, fd, 0,
+                   0);
+    return true;
+}
+
+bool isTerminal(int /*fd*/) {
+    return false;
+}
+
+void giveBack(int fd, std::size_t count) {
+    memory::State& s = memory::state();
+    if (fd == 0 && s.script.file) {
+        s.trace.offset -= std::min(s.trace.offset, count);
+    }
+}
+
+}  // namespace descriptors

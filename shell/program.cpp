@@ -1,0 +1,99 @@
+#include "shell/program.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "descriptors.h"
+#include "shell/command_line.h"
+#include "shell/completion.h"
+#include "shell/prompt_loop.h"
+#include "storage/int_set.h"
+
+namespace {
+
+// The console of the run. It lives in static storage, so that neither its
+// buffers nor anything else of it is allocated while the program runs.
+std::optional<Console> console;
+int errorFd = 2;  // where the out-of-memory line goes when there is no console
+
+constexpr const char* OUT_OF_MEMORY = "intset: out of memory\n";
+
+// Called wherever an allocation fails: the terminal is given back, a file
+// on standard input is wound back to just after the last character used,
+// what was written goes out, then the error line, and the program ends at
+// once. None of it needs memory.
+[[noreturn]] void outOfMemory() {
+    LineEditor::restoreTerminal();
+    if (console) {
+        console->windBack();
+        console->report(OUT_OF_MEMORY);
+    } else {
+        reportError(errorFd, OUT_OF_MEMORY);
+    }
+    std::_Exit(1);
+}
+
+// Reports a failed read or write of the console; returns the failure status.
+int fail(const char* what, int error) {
+    console->report(std::string("intset: ") + what + " error: " + std::strerror(error) + '\n');
+    return 1;
+}
+
+// The run with its console: the command line's texts, or the prompt loop.
+int run(std::span<const char* const> arguments, const ProgramSetup& setup) {
+    const CommandLine line =
+        readCommandLine(std::vector<std::string>(arguments.begin(), arguments.end()));
+    if (!line.run) {
+        // Nothing is read: the texts go out, and the status is the command line's.
+        console->out() << line.out << std::flush;
+        if (!console->out()) {
+            return fail("write", console->writeError());
+        }
+        if (!line.err.empty()) {
+            console->report(line.err);
+        }
+        return line.status;
+    }
+    IntSet table;
+    std::unique_ptr<LineEditor> editor;
+    if (setup.lines) {
+        console->edit(setup.lines);
+    } else if (descriptors::isTerminal(setup.in) && descriptors::isTerminal(setup.out)) {
+        // Tab completes what the loop awaits when the line starts.
+        editor = LineEditor::open([&table](std::string_view before, std::size_t limit) {
+            return complete(console->in().awaiting(), before, table, limit);
+        });
+        if (editor != nullptr) {
+            console->edit([&editor](std::string_view prompt, std::string_view& text) {
+                return editor->readLine(prompt, text);
+            });
+        }
+    }
+    if (runPromptLoop(table, console->in(), console->out()) == LoopEnd::OutputFailed) {
+        return fail("write", console->writeError());
+    }
+    if (console->readError() == ENOMEM) {
+        outOfMemory();  // the editing library ran out
+    }
+    if (console->readError() != 0) {
+        return fail("read", console->readError());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runProgram(std::span<const char* const> arguments, const ProgramSetup& setup) {
+    errorFd = setup.err;
+    std::set_new_handler(outOfMemory);
+    console.emplace(setup.in, setup.out, setup.err, setup.inBuffer, setup.outBuffer);
+    const int status = run(arguments, setup);
+    console.reset();  // what is left goes out, and the input is wound back
+    return status;
+}
