@@ -3,10 +3,6 @@
 
 namespace editor {
 
-int columnsOf(char32_t c) {
-    return c < 0x20 || c == 0x7f ? 2 : 1;
-}
-
 Painter::Painter(bool oneRow) : dumb(oneRow) {}
 
 void Painter::draw(std::string_view prompt, std::string_view text, std::size_t cursor, int width,
