@@ -65,19 +65,38 @@ constexpr Binding TABLE[] = {
     {CH, control('\\'), false, Command::Quit},
 };
 
+// The table by key, for a lookup in constant time: characters of ASCII,
+// and the named keys, each without and with Alt.
+struct Index {
+    std::optional<Command> ascii[2][128];
+    std::optional<Command> named[2][static_cast<int>(KeyName::Delete) + 1];
+};
+
+constexpr Index INDEX = [] {
+    Index index{};
+    for (const Binding& binding : TABLE) {
+        const int alt = binding.alt ? 1 : 0;
+        if (binding.name == KeyName::Character) {
+            index.ascii[alt][binding.code] = binding.command;
+        } else {
+            index.named[alt][static_cast<int>(binding.name)] = binding.command;
+        }
+    }
+    return index;
+}();
+
 }  // namespace
 
 std::optional<Command> commandOf(const Key& key) {
     const bool printable = key.code >= ' ' && (key.code < 0x7f || key.code > 0x9f);
-    if (key.name == KeyName::Character && (key.pasted || (printable && !key.alt))) {
+    const int alt = key.alt ? 1 : 0;
+    if (key.name != KeyName::Character) {
+        return INDEX.named[alt][static_cast<int>(key.name)];
+    }
+    if (key.pasted || (printable && !key.alt)) {
         return Command::Insert;
     }
-    for (const Binding& binding : TABLE) {
-        if (binding.name == key.name && binding.code == key.code && binding.alt == key.alt) {
-            return binding.command;
-        }
-    }
-    return std::nullopt;
+    return key.code < 0x80 ? INDEX.ascii[alt][key.code] : std::nullopt;
 }
 
 }  // namespace editor

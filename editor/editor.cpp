@@ -46,7 +46,7 @@ struct Editor::State {
     std::string prompt;
     Size size;
     std::string entered;   // the line of the last Event::Line, with its line end
-    bool changed = false;  // drawn once a paste is over
+    bool changed = false;  // the line changed since it was drawn (as during a paste)
 };
 
 void Editor::State::draw(std::string& out, std::string_view suffix) {
@@ -111,9 +111,7 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
         draw(out);
         return Event::None;
     case Command::CompleteWord:
-        if (changed) {
-            draw(out);  // the rows below are counted from the line as drawn
-        }
+        draw(out);  // a search it ended, and the rows counted from the line as drawn
         completeWord(out);
         return Event::None;
     default: break;

@@ -225,7 +225,7 @@ void Line::edit(std::size_t from, std::size_t length, std::string_view replaceme
         changes.push_back(
             {from, std::string(shown.substr(from, length)), std::string(replacement), point});
         if (changes.size() > UNDO_STEPS) {
-            changes.pop_front();
+            changes.erase(changes.begin());
         }
     }
     shown.replace(from, length, replacement);

@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/bindings.h"
 
@@ -76,7 +77,7 @@ private:
         std::string text;      // as it was entered
         std::string edited;    // as edited since it was recalled
         bool changed = false;  // whether `edited` holds it
-        std::deque<Change> undo;
+        std::vector<Change> undo;
     };
 
     // What the last command was, for runs of typing and gathered kills.
@@ -106,14 +107,14 @@ private:
 
     std::string shown;
     std::size_t point = 0;
-    std::deque<Change> changes;  // of the line in the slot `at`
+    std::vector<Change> changes;  // of the line in the slot `at`
     Last last = Last::Other;
     std::string killed;
 
     std::deque<Entry> history;
     std::size_t at = 0;  // history.size(): the line being typed
     std::string typing;  // the line being typed, while a history line is shown
-    std::deque<Change> typingChanges;
+    std::vector<Change> typingChanges;
 
     Search searching;
     std::string lastPattern;  // what the last search looked for
