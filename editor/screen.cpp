@@ -1,39 +1,432 @@
-// The painter (placeholder until it is written).
+// The painter. The line is laid out as glyphs, each a character with the
+// combining characters that follow it, placed on rows of the terminal's
+// width; a drawing is compared with the last one glyph by glyph, and only
+// what follows the first difference is written again.
+//
+// Rows are broken by the painter, not by the terminal: when a row is full, or
+// a wide character does not fit in its last column, CR LF takes the cursor to
+// the next one. The cursor is so never left in the terminal's pending-wrap
+// state (at the last column, waiting for the next character to wrap), where
+// terminals differ, and it is always where the painter thinks. It also makes
+// each row a line of its own for terminals that reflow their rows when the
+// width changes (tmux, VTE, kitty): they do not join such rows when the
+// window grows, and split each one that no longer fits when it shrinks. That
+// is what a change of width counts on to find the line's first row: the rows
+// above the cursor as the terminal has split them. xterm, which cuts rows
+// instead, is served right when the window grows; when it shrinks, the line
+// is drawn that many rows higher, over what was above it.
 #include "editor/screen.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace editor {
 
+namespace {
+
+constexpr char32_t REPLACEMENT = 0xfffd;
+
+struct Decoded {
+    char32_t code;
+    std::size_t length;  // 0: the byte at hand is not UTF-8
+};
+
+// Reads the character that starts `text` at `at`.
+Decoded decode(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+        return {lead, 1};
+    }
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if ((lead & 0xe0) == 0xc0) {
+        length = 2;
+        code = lead & 0x1fu;
+        least = 0x80;
+    } else if ((lead & 0xf0) == 0xe0) {
+        length = 3;
+        code = lead & 0x0fu;
+        least = 0x800;
+    } else if ((lead & 0xf8) == 0xf0) {
+        length = 4;
+        code = lead & 0x07u;
+        least = 0x10000;
+    } else {
+        return {0, 0};
+    }
+    if (text.size() - at < length) {
+        return {0, 0};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xc0) != 0x80) {
+            return {0, 0};
+        }
+        code = (code << 6) | (next & 0x3fu);
+    }
+    if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
+        return {0, 0};
+    }
+    return {code, length};
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xc0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xe0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+}
+
+// Appends ESC [ n `final`, the count left out when it is 1.
+void appendMove(std::string& out, int n, char final) {
+    out += "\x1b[";
+    if (n != 1) {
+        out += std::to_string(n);
+    }
+    out += final;
+}
+
+// A glyph as `shown` draws it: its bytes and columns. `shown` and the painter
+// both go through it, so that they cannot differ.
+template <typename Add, typename Join>
+void glyphsOf(std::string_view text, std::size_t source, int width, Add add, Join join) {
+    for (std::size_t at = 0; at < text.size();) {
+        const Decoded decoded = decode(text, at);
+        const std::size_t here = at;
+        at += std::max<std::size_t>(decoded.length, 1);
+        if (decoded.length == 0) {
+            add(source + here, REPLACEMENT, 1);
+            continue;
+        }
+        const char32_t c = decoded.code;
+        const int columns = columnsOf(c);
+        if (columns == 0) {
+            join(source + here, text.substr(here, decoded.length));
+        } else if (columns == 2 && width < 2) {
+            add(source + here, REPLACEMENT, 1);
+        } else {
+            add(source + here, c, columns);
+        }
+    }
+}
+
+// The bytes that draw `c`: a control character in caret notation.
+void appendDrawn(std::string& out, char32_t c) {
+    if (c < 0x20 || c == 0x7f) {
+        out += '^';
+        out += static_cast<char>(c ^ 0x40);
+    } else if (c >= 0x80 && c < 0xa0) {
+        out += '^';
+        out += static_cast<char>(c - 0x40);
+    } else {
+        appendUtf8(out, c);
+    }
+}
+
+}  // namespace
+
+std::string shown(std::string_view text, int width) {
+    std::string out;
+    glyphsOf(
+        text, 0, width, [&](std::size_t, char32_t c, int) { appendDrawn(out, c); },
+        [&](std::size_t, std::string_view mark) {
+            if (out.empty()) {
+                out += ' ';
+            }
+            out.append(mark);
+        });
+    return out;
+}
+
 Painter::Painter(bool oneRow) : dumb(oneRow) {}
+
+void Painter::layOut(std::string_view prompt, std::string_view text, std::size_t cursor,
+                     int width) {
+    Drawing& d = next;
+    d.bytes.clear();
+    d.glyphs.clear();
+    d.width = width;
+    const auto add = [&](std::size_t source, char32_t c, int columns) {
+        const std::size_t start = d.bytes.size();
+        appendDrawn(d.bytes, c);
+        d.glyphs.push_back({source, start, d.bytes.size() - start, columns});
+    };
+    const auto join = [&](std::size_t source, std::string_view mark) {
+        if (d.glyphs.empty()) {
+            add(source, U' ', 1);  // nothing before it to join
+        }
+        d.bytes.append(mark);
+        d.glyphs.back().length += mark.size();
+    };
+    glyphsOf(prompt, 0, width, add, join);
+    glyphsOf(text, prompt.size(), width, add, join);
+
+    // Where each glyph goes: on one row for the dumb painter, which scrolls
+    // it; otherwise on as many as it takes, the painter breaking them.
+    Place place;
+    for (Glyph& glyph : d.glyphs) {
+        if (!dumb && place.column + glyph.columns > width) {
+            place = {place.row + 1, 0};
+        }
+        glyph.row = place.row;
+        glyph.column = place.column;
+        place.column += glyph.columns;
+        if (!dumb && place.column == width) {
+            place = {place.row + 1, 0};
+        }
+    }
+    d.end = place;
+    const std::size_t target = prompt.size() + std::min(cursor, text.size());
+    d.cursor = d.end;
+    for (const Glyph& glyph : d.glyphs) {
+        if (glyph.source >= target) {
+            d.cursor = {glyph.row, glyph.column};
+            break;
+        }
+    }
+}
 
 void Painter::draw(std::string_view prompt, std::string_view text, std::size_t cursor, int width,
                    std::string& out) {
-    out += '\r';
-    out.append(prompt);
-    out.append(text);
-    out += "\x1b[K";
-    lastPrompt.assign(prompt);
-    lastText.assign(text);
-    lastCursor = cursor;
-    lastWidth = width;
+    width = std::max(width, 1);
+    layOut(prompt, text, cursor, width);
+    const bool fresh = !drawn || width != last.width;
+    if (dumb) {
+        drawRow(fresh, out);
+    } else {
+        drawRows(fresh, out);
+    }
+    std::swap(last, next);
     drawn = true;
 }
 
+std::size_t Painter::firstChange() const {
+    const std::size_t common = std::min(last.glyphs.size(), next.glyphs.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const Glyph& a = last.glyphs[i];
+        const Glyph& b = next.glyphs[i];
+        if (a.columns != b.columns
+            || std::string_view(last.bytes).substr(a.start, a.length)
+                   != std::string_view(next.bytes).substr(b.start, b.length)) {
+            return i;
+        }
+    }
+    return common;
+}
+
+Painter::Place Painter::after(std::size_t count) const {
+    if (count == 0) {
+        return {};
+    }
+    const Glyph& glyph = next.glyphs[count - 1];
+    Place place{glyph.row, glyph.column + glyph.columns};
+    if (place.column == next.width) {
+        place = {place.row + 1, 0};
+    }
+    return place;
+}
+
+int Painter::rowAfterReflow(int width) const {
+    // Each row of the last drawing, laid out again on `width` as the terminal
+    // wraps it, up to the cursor.
+    int rowsAbove = 0;
+    std::size_t i = 0;
+    for (int row = 0;; ++row) {
+        int y = 0;
+        int x = 0;
+        for (; i < last.glyphs.size() && last.glyphs[i].row == row; ++i) {
+            const Glyph& glyph = last.glyphs[i];
+            const int columns = std::min(glyph.columns, width);
+            if (x + columns > width) {
+                ++y;
+                x = 0;
+            }
+            if (row == last.cursor.row && glyph.column == last.cursor.column) {
+                return rowsAbove + y;
+            }
+            x += columns;
+        }
+        if (row >= last.cursor.row) {
+            return rowsAbove + y;  // the cursor after the row's last glyph
+        }
+        rowsAbove += y + 1;
+    }
+}
+
+void Painter::moveTo(Place place, std::string& out) {
+    if (place.row < at.row) {
+        appendMove(out, at.row - place.row, 'A');
+    } else if (place.row > at.row) {
+        appendMove(out, place.row - at.row, 'B');
+    }
+    if (place.column == 0 && at.column != 0) {
+        out += '\r';
+    } else if (place.column < at.column) {
+        appendMove(out, at.column - place.column, 'D');
+    } else if (place.column > at.column) {
+        appendMove(out, place.column - at.column, 'C');
+    }
+    at = place;
+}
+
+void Painter::drawRows(bool fresh, std::string& out) {
+    std::size_t from = 0;
+    if (fresh) {
+        // From the first column of the line's first row, what is there erased.
+        const int up = drawn ? rowAfterReflow(next.width) : 0;
+        out += '\r';
+        if (up > 0) {
+            appendMove(out, up, 'A');
+        }
+        out += "\x1b[J";
+        at = {};
+    } else {
+        from = firstChange();
+    }
+    const bool shorter =
+        !fresh
+        && (last.end.row > next.end.row
+            || (last.end.row == next.end.row && last.end.column > next.end.column));
+    if (!fresh && (from < next.glyphs.size() || shorter)) {
+        moveTo(after(from), out);
+    }
+    for (std::size_t i = from; i < next.glyphs.size(); ++i) {
+        const Glyph& glyph = next.glyphs[i];
+        if (glyph.row != at.row) {
+            out += "\x1b[K\r\n";  // a wide character that does not fit in the last column
+            at = {at.row + 1, 0};
+        }
+        out.append(next.bytes, glyph.start, glyph.length);
+        at.column += glyph.columns;
+        if (at.column == next.width) {
+            out += "\r\n";
+            at = {at.row + 1, 0};
+        }
+    }
+    if (shorter) {
+        out += "\x1b[J";  // what is left of the last drawing
+    }
+    moveTo(next.cursor, out);
+}
+
+void Painter::drawRow(bool fresh, std::string& out) {
+    // The columns that fit before the last one, around the cursor; the view
+    // moves by half of them when the cursor goes past either edge.
+    Drawing& d = next;
+    const int span = d.width - 1;
+    const int cursor = d.cursor.column;
+    d.offset = drawn ? last.offset : 0;
+    if (d.end.column <= span) {
+        d.offset = 0;
+    } else if (cursor < d.offset || cursor > d.offset + span) {
+        d.offset = std::max(0, cursor - span / 2);
+    }
+    d.row.clear();
+    d.cells.clear();
+    for (const Glyph& glyph : d.glyphs) {
+        const int column = glyph.column - d.offset;
+        if (column + glyph.columns <= 0 || column >= span) {
+            continue;
+        }
+        if (column < 0 || column + glyph.columns > span) {
+            for (int c = std::max(column, 0); c < std::min(column + glyph.columns, span); ++c) {
+                d.cells.push_back(d.row.size());
+                d.row += ' ';  // a wide character cut by an edge
+            }
+            continue;
+        }
+        d.cells.push_back(d.row.size());
+        d.row.append(d.bytes, glyph.start, glyph.length);
+        if (glyph.columns == 2) {
+            d.cells.push_back(d.row.size());
+        }
+    }
+    const auto shownColumns = static_cast<int>(d.cells.size());
+    d.cells.push_back(d.row.size());
+    const int target = cursor - d.offset;
+
+    const auto cell = [](const Drawing& drawing, int column) {
+        const auto c = static_cast<std::size_t>(column);
+        return std::string_view(drawing.row)
+            .substr(drawing.cells[c], drawing.cells[c + 1] - drawing.cells[c]);
+    };
+    int from = 0;
+    int lastColumns = 0;
+    if (fresh) {
+        out += '\r';
+    } else {
+        lastColumns = static_cast<int>(last.cells.size()) - 1;
+        const int common = std::min(lastColumns, shownColumns);
+        while (from < common && cell(last, from) == cell(d, from)) {
+            ++from;
+        }
+        const int now = last.cursor.column - last.offset;
+        if (from == 0 && now > 1) {
+            out += '\r';
+        } else if (from <= now) {
+            out.append(static_cast<std::size_t>(now - from), '\b');
+        } else {
+            out.append(
+                d.row, d.cells[static_cast<std::size_t>(now)],
+                d.cells[static_cast<std::size_t>(from)] - d.cells[static_cast<std::size_t>(now)]);
+        }
+    }
+    out.append(d.row, d.cells[static_cast<std::size_t>(from)], std::string::npos);
+    int column = shownColumns;
+    if (lastColumns > column) {
+        out.append(static_cast<std::size_t>(lastColumns - column), ' ');
+        column = lastColumns;
+    }
+    out.append(static_cast<std::size_t>(column - target), '\b');
+}
+
 void Painter::finish(std::string& out) {
-    out += "\r\n";
-    drawn = false;
+    if (drawn) {
+        if (dumb) {
+            out += "\r\n";
+        } else {
+            moveTo(last.end, out);
+            if (last.end.column > 0 || last.end.row == 0) {
+                out += "\r\n";
+            }
+        }
+    } else {
+        out += "\r\n";
+    }
+    forget();
 }
 
 void Painter::forget() {
     drawn = false;
+    at = {};
 }
 
 void Painter::clearScreen(std::string& out) {
-    out += "\x1b[H\x1b[2J";
-    drawn = false;
+    if (dumb) {
+        out += "\r\n";  // a terminal that cannot clear: a fresh row
+    } else {
+        out += "\x1b[H\x1b[2J";
+    }
+    forget();
 }
 
 int Painter::rows() const {
-    return lastRows;
+    if (!drawn) {
+        return 0;
+    }
+    return dumb ? 1 : last.end.row + (last.end.column > 0 || last.end.row == 0 ? 1 : 0);
 }
 
 }  // namespace editor

@@ -359,19 +359,7 @@ void Screen::reflow(int columns) {
         laid.emplace_back();
         laid.back().cells.resize(static_cast<std::size_t>(newWidth));
         int x = 0;
-        for (std::size_t i = 0; i <= cells.size(); ++i) {
-            if (static_cast<int>(i) == cursorAt) {
-                newY = static_cast<int>(laid.size()) - 1;
-                newX = x;
-                newPending = false;
-                if (x == newWidth) {
-                    newX = newWidth - 1;
-                    newPending = true;
-                }
-            }
-            if (i == cells.size()) {
-                break;
-            }
+        for (std::size_t i = 0; i < cells.size(); ++i) {
             if (cells[i].half == 2) {
                 continue;
             }
@@ -381,6 +369,11 @@ void Screen::reflow(int columns) {
                 laid.emplace_back();
                 laid.back().cells.resize(static_cast<std::size_t>(newWidth));
                 x = 0;
+            }
+            if (static_cast<int>(i) == cursorAt) {
+                newY = static_cast<int>(laid.size()) - 1;
+                newX = x;
+                newPending = false;
             }
             std::vector<Cell>& row = laid.back().cells;
             if (columnsTaken > newWidth) {
@@ -393,6 +386,12 @@ void Screen::reflow(int columns) {
             }
             x += columnsTaken;
         }
+        if (cursorAt == static_cast<int>(cells.size())) {
+            // Just after the end of its line: on its last row, waiting to wrap when full.
+            newY = static_cast<int>(laid.size()) - 1;
+            newX = std::min(x, newWidth - 1);
+            newPending = x == newWidth;
+        }
         if (cursorAt > static_cast<int>(cells.size())) {
             // Beyond the end of its line: as far past it, on the same row.
             newY = static_cast<int>(laid.size()) - 1;
@@ -401,7 +400,8 @@ void Screen::reflow(int columns) {
         }
     }
     if (laid.size() > lines.size()) {
-        const auto off = static_cast<int>(laid.size() - lines.size());
+        // The cursor is kept on the screen, at its top row at worst.
+        const int off = std::min(static_cast<int>(laid.size() - lines.size()), newY);
         laid.erase(laid.begin(), laid.begin() + off);
         scrolledOff += off;
         newY -= off;
@@ -438,6 +438,26 @@ std::string Screen::text(int first, int last) const {
     std::string out;
     for (int r = std::max(first, 0); r <= last && r < height; ++r) {
         for (const Cell& cell : lines[static_cast<std::size_t>(r)].cells) {
+            if (cell.half == 2 || cell.c == 0) {
+                continue;
+            }
+            appendUtf8(out, cell.c);
+            for (std::size_t i = 0; i < cell.markCount; ++i) {
+                appendUtf8(out, marks[cell.marks + i]);
+            }
+        }
+    }
+    return out;
+}
+
+std::string Screen::textBeforeCursor(int first) const {
+    std::string out;
+    for (int r = std::max(first, 0); r <= cursorY; ++r) {
+        const std::vector<Cell>& cells = lines[static_cast<std::size_t>(r)].cells;
+        const std::size_t end =
+            r < cursorY ? cells.size() : static_cast<std::size_t>(cursorX + (pending ? 1 : 0));
+        for (std::size_t x = 0; x < end; ++x) {
+            const Cell& cell = cells[x];
             if (cell.half == 2 || cell.c == 0) {
                 continue;
             }

@@ -30,7 +30,8 @@ public:
     // another is one line, laid out again on the new width (a wide character
     // that does not fit goes to the next row), and the cursor keeps its place
     // in its line. Every row counts, blank ones too: when they come to more
-    // than the screen has, the top ones go off it (tmux keeps the bottom).
+    // than the screen has, the top ones go off it (tmux keeps the bottom), but
+    // not the cursor's.
     void reflow(int columns);
 
     // The text shown on row `r` (UTF-8), blanks and spaces at its end left out.
@@ -39,6 +40,9 @@ public:
     // What was written into rows `first` to `last`, in order, with no blank
     // cell in it: a line that wrapped over those rows, whole.
     [[nodiscard]] std::string text(int first, int last) const;
+
+    // What was written from row `first` up to the cursor, in the same way.
+    [[nodiscard]] std::string textBeforeCursor(int first) const;
 
     [[nodiscard]] int cursorRow() const { return cursorY; }
     [[nodiscard]] int cursorColumn() const { return cursorX; }
