@@ -396,21 +396,10 @@ TEST(ScreenModel, MovesAndErases) {
 
 TEST(ScreenModel, FlagsWhatItDoesNotKnow) {
     const char* const faults[] = {
-        "\x1b[?2004h",
-        "\x1b[m",
-        "\x1b"
-        "7",
-        "\t",
-        "\x7f",
-        "\xc2\x9b",
-        "\xff",
-        "\xe4\xb8",
-        "\xc0\xaf",
-        "\x1b[1;2A",
-        "\x1b[3K",
-        "abcd\b",
-        "abcd\x1b[K",
-        "abcd\x1b[C",
+        "\x1b[?2004h", "\x1b[m",
+        "\x1b\x37",  // ESC 7
+        "\t",          "\x7f",    "\xc2\x9b", "\xff",       "\xe4\xb8",   "\xc0\xaf",
+        "\x1b[1;2A",   "\x1b[3K", "abcd\b",   "abcd\x1b[K", "abcd\x1b[C",
     };
     for (const char* bytes : faults) {
         SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
