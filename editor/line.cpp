@@ -224,10 +224,17 @@ void Line::edit(std::size_t from, std::size_t length, std::string_view replaceme
     } else {
         changes.push_back(
             {from, std::string(shown.substr(from, length)), std::string(replacement), point});
-        if (changes.size() > UNDO_STEPS) {
-            changes.erase(changes.begin());
-        }
     }
+    std::size_t bytes = 0;
+    for (const Change& change : changes) {
+        bytes += change.removed.size() + change.inserted.size();
+    }
+    std::size_t forgotten = 0;
+    while (changes.size() - forgotten > UNDO_STEPS || bytes > UNDO_BYTES) {
+        bytes -= changes[forgotten].removed.size() + changes[forgotten].inserted.size();
+        ++forgotten;
+    }
+    changes.erase(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(forgotten));
     shown.replace(from, length, replacement);
     point = cursorAfter;
 }

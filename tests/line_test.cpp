@@ -292,6 +292,33 @@ TEST(Line, KeepsMemoryBounded) {
     EXPECT_EQ(line.text().size(), editor::Line::LONGEST);
     line.apply(editor::Command::Insert, 0x65e5);  // would go past the end: dropped
     EXPECT_EQ(line.text().size(), editor::Line::LONGEST);
+    line.withdraw();
+
+    // Each character typed after a move is a change of its own; only the
+    // newest are kept to undo.
+    const std::size_t steps = editor::Line::UNDO_STEPS + 50;
+    for (std::size_t i = 0; i < steps; ++i) {
+        line.apply(editor::Command::Insert, 'x');
+        line.apply(editor::Command::Home);
+    }
+    for (std::size_t i = 0; i < steps; ++i) {
+        line.apply(editor::Command::Undo);
+    }
+    EXPECT_EQ(line.text(), std::string(50, 'x'));
+    line.withdraw();
+
+    // Kills and yanks of a long line: the changes kept hold a bounded text.
+    for (std::size_t i = 0; i < editor::Line::LONGEST; ++i) {
+        line.apply(editor::Command::Insert, 'y');
+    }
+    for (int i = 0; i < 10; ++i) {
+        line.apply(editor::Command::KillToStart);
+        line.apply(editor::Command::Yank);
+    }
+    for (int i = 0; i < 30; ++i) {
+        line.apply(editor::Command::Undo);
+    }
+    EXPECT_EQ(line.text().size(), editor::Line::LONGEST);  // the typing is beyond reach
 }
 
 // What each key tells the caller.

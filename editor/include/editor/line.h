@@ -19,8 +19,10 @@ public:
     static constexpr std::size_t LONGEST = 16384;
     // The most history lines kept, the oldest dropped first.
     static constexpr std::size_t HISTORY = 1000;
-    // The most changes that can be undone, per line.
+    // The most changes that can be undone, per line, and the most text they
+    // may hold together; the oldest are forgotten first.
     static constexpr std::size_t UNDO_STEPS = 100;
+    static constexpr std::size_t UNDO_BYTES = 4 * LONGEST;
 
     // An incremental search of the history, while one goes on.
     struct Search {
