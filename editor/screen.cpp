@@ -366,6 +366,9 @@ void Painter::drawRow(bool fresh, std::string& out) {
     int lastColumns = 0;
     if (fresh) {
         out += '\r';
+        if (drawn) {
+            lastColumns = std::min(static_cast<int>(last.cells.size()) - 1, span);  // a new width
+        }
     } else {
         lastColumns = static_cast<int>(last.cells.size()) - 1;
         const int common = std::min(lastColumns, shownColumns);
