@@ -79,6 +79,7 @@ bool Editor::State::allowed(Command command) const {
 }
 
 Event Editor::State::act(Command command, char32_t code, std::string& out) {
+    const bool searched = line.search().active;
     const Line::Result result = line.apply(command, code);
     switch (command) {
     case Command::Accept:
@@ -111,7 +112,9 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
         draw(out);
         return Event::None;
     case Command::CompleteWord:
-        draw(out);  // a search it ended, and the rows counted from the line as drawn
+        if (searched || changed) {
+            draw(out);  // the line as it is now: the rows below are counted from it
+        }
         completeWord(out);
         return Event::None;
     default: break;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "screen_model.h"
 
 namespace {
 
@@ -368,6 +369,47 @@ TEST(Editor, TellsWhatAKeyMadeOfTheLine) {
         } else if (row.event != Event::End && row.event != Event::Withdrawn) {
             EXPECT_EQ(session.editor.text(), row.line);
         }
+    }
+}
+
+// The search as readline shows it, in place of the prompt, on a screen.
+TEST(Editor, ShowsTheSearchInPlaceOfThePrompt) {
+    struct ScreenRow {
+        const char* name;
+        std::string keys;
+        std::string row;  // the row of the line, then, without the spaces at its end
+        int column;       // the cursor's column
+    };
+    const ScreenRow rows[] = {
+        {"a search begun", CTRL_R, "(reverse-i-search)`':", 22},
+        {"found", CTRL_R + "42", "(reverse-i-search)`42': add 4242", 30},
+        {"failed", CTRL_R + "42x", "(failed reverse-i-search)`42x': add 4242", 38},
+        {"forward", CTRL_R + "42" + CTRL_R + CTRL_S, "(i-search)`42': add 4242", 22},
+        {"failed forward", CTRL_S + "4", "(failed i-search)`4':", 22},
+        {"aborted", "ad" + CTRL_R + "42" + CTRL_G, "set> ad", 7},
+        {"ended by a move", CTRL_R + "42" + LEFT, "set> add 4242", 10},
+        {"ended by Tab", CTRL_R + "42\t", "set> add 4242", 11},
+    };
+    for (const ScreenRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Screen screen(80, 24);
+        Editor edit(nullptr, {});
+        std::string out;
+        edit.begin("set> ", {80, 24}, out);
+        for (const std::string& line : {std::string("add 42\r"), std::string("add 4242\r")}) {
+            for (const char byte : line) {
+                edit.feed(static_cast<unsigned char>(byte), out);
+            }
+            edit.begin("set> ", {80, 24}, out);
+        }
+        for (const char byte : row.keys) {
+            EXPECT_EQ(edit.feed(static_cast<unsigned char>(byte), out), Event::None);
+        }
+        screen.feed(out);
+        EXPECT_TRUE(screen.ok()) << screen.fault();
+        EXPECT_EQ(screen.row(2), row.row);
+        EXPECT_EQ(screen.cursorRow(), 2);
+        EXPECT_EQ(screen.cursorColumn(), row.column);
     }
 }
 
