@@ -14,13 +14,10 @@ INTSET_RUNNER, when set, is a command line that runs the programs (wine); only
 the runs on scripts are made then, their CR LF line ends read as LF.
 """
 import os
-import pty
+import re
 import resource
-import select
 import subprocess
 import sys
-import termios
-import time
 import unittest
 
 BIN = None
@@ -105,48 +102,58 @@ class EveryAllocation(unittest.TestCase):
 
     @unittest.skipIf(RUNNER, "a terminal of this system")
     def test_at_a_terminal_where_the_editor_opens(self):
-        # Lines typed ahead, a completion, then, once all is answered,
-        # Ctrl-D; every run hands the terminal back as it found it.
-        typed = b"add 5\nadd 12\nsearch 1\t\nshow\n"
-        shown = b"()-()-()-()-(5,12)-()-()\r\nset> "
-        k = 1
-        while True:
-            pid, controller = pty.fork()
-            if pid == 0:
-                os.environ["INTSET_FAIL_ALLOCATION"] = str(k)
-                os.environ["TERM"] = "xterm"
-                stderr = os.open(os.path.join(self.work, "err"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
-                os.dup2(stderr, 2)
-                os.execv(FAILING, [FAILING])
-            found = termios.tcgetattr(controller)
-            os.write(controller, typed)
-            seen = b""
-            deadline = time.monotonic() + 20
-            while time.monotonic() < deadline:
-                if select.select([controller], [], [], 0.5)[0]:
-                    try:
-                        chunk = os.read(controller, 4096)
-                    except OSError:
-                        break
-                    if not chunk:
-                        break
-                    seen += chunk
-                    if seen.endswith(shown):
-                        os.write(controller, b"\x04")
-            _, status = os.waitpid(pid, 0)
-            self.assertEqual(termios.tcgetattr(controller), found)
-            with open(os.path.join(self.work, "err"), "rb") as f:
-                err = f.read()
-            os.close(controller)
-            if os.WEXITSTATUS(status) == 0:
-                self.assertEqual(err, b"")
-                self.assertIn(b"()-()-()-()-(5,12)-()-()", seen)
-                break
+        # Every allocation in turn, until the whole session runs.
+        for k in range(1, 5000):
             with self.subTest(k=k):
-                self.assertEqual((os.WEXITSTATUS(status), err), (1, MESSAGE), seen[-200:])
-            k += 1
-            self.assertLess(k, 1000)
+                if at_a_terminal(self, FAILING, env={"INTSET_FAIL_ALLOCATION": str(k)}):
+                    break
+        else:
+            self.fail("the session never ran whole")
         self.assertGreater(k, 3)
+
+
+# What is typed at a terminal, a line at a time: lines, a completion, a
+# line recalled and edited, a search, then Ctrl-D.
+TYPED = [b"add 5\r", b"add 12\r", b"search 1\t\r", b"\x1b[A\x7f\x7f5\r", b"\x12add 5\r",
+         b"show\r", b"\x04"]
+SHOWN = b"()-()-()-()-(5,12)-()-()"
+
+
+def at_a_terminal(test, program, env=None, limit=None):
+    """Types TYPED into `program` at a terminal, each line once the one
+    before it is answered, and checks how the run ended: the whole run, or
+    the message on a line of its own with status 1; the terminal as found
+    either way. Returns whether the run was whole; None when the program did
+    not start (the system's loader found too little memory)."""
+    from pseudo_terminal import PROMPT, Session
+
+    session = Session(program, env=env, limit=limit, first_prompt=False, errors_shown=True)
+    try:
+        prompt = re.compile(b"set> ")
+        for keys in TYPED:
+            session.wait(lambda: prompt.search(session.seen) or session.proc.poll() is not None,
+                         "the prompt, or the program's end")
+            if session.proc.poll() is not None:
+                break
+            session.seen = b""
+            prompt = PROMPT
+            session.type(keys)
+        status = session.ended()
+        output = session.output.replace(b"\r\n", b"\n")
+        if status == 127:
+            return None  # the system's loader, which exits so, found too little
+        test.assertEqual(session.settings(), session.found, output[-300:])
+        if status == 0:
+            test.assertIn(SHOWN, output)
+            test.assertNotIn(b"intset:", output)
+            return True
+        test.assertEqual(status, 1, output[-300:])
+        test.assertTrue(output.endswith(MESSAGE), output[-300:])
+        # On a line of its own, below the line being edited.
+        test.assertIn(MESSAGE.decode().rstrip(), session.lines(), session.text())
+        return False
+    finally:
+        session.close()
 
 
 def limited(kib):
@@ -178,6 +185,42 @@ class AddressSpace(unittest.TestCase):
                 self.assertEqual((got.returncode, got.stderr), (1, MESSAGE))
                 self.assertTrue(full.stdout.startswith(got.stdout))
         self.fail("the script never ran whole within 64 MiB")
+
+    def test_every_limit_at_a_terminal_from_the_least_the_program_starts_in(self):
+        if subprocess.run([BIN], input=b"", capture_output=True, timeout=60,
+                          preexec_fn=limited(65536)).returncode != 0:
+            self.skipTest("the program does not run within 64 MiB of address space here"
+                          " (a sanitized build)")
+        # From below the least limit at which --version runs, where start-up
+        # itself runs out, to well above the first whole run.
+        least = least_limit()
+        verdicts = {}
+        for kib in range(least - 256, least + 16384, 4):
+            with self.subTest(kib=kib):
+                verdict = at_a_terminal(self, BIN, limit=kib)
+                verdicts.setdefault(verdict, []).append(kib)
+                if verdict and kib >= verdicts[True][0] + 256:
+                    break
+        self.assertIn(True, verdicts, f"the session never ran whole from {least - 256} KiB"
+                                      " to 16 MiB more")
+        self.assertIn(False, verdicts, "no limit ran out of memory at a terminal")
+
+
+def least_limit():
+    """The least address space, in KiB, in which `--version` runs."""
+    def runs(kib):
+        got = subprocess.run([BIN, "--version"], capture_output=True, timeout=60,
+                             preexec_fn=limited(kib))
+        return got.returncode == 0
+
+    low, high = 0, 65536  # does not run, runs
+    while high - low > 1:
+        middle = (low + high) // 2
+        if runs(middle):
+            high = middle
+        else:
+            low = middle
+    return high
 
 
 if __name__ == "__main__":

@@ -43,10 +43,11 @@ def set_size(fd, columns, rows):
 
 class Session:
     """The program with a pseudo-terminal as standard input and output, in a
-    process group of its own, as a shell runs a job; standard error a pipe."""
+    process group of its own, as a shell runs a job; standard error a pipe,
+    or with `errors_shown` the terminal too. `limit`: the address space, KiB."""
 
     def __init__(self, program, term="xterm", columns=80, rows=24, blocking=True, ignored=(),
-                 echo=True, limit=None, env=None, first_prompt=True):
+                 echo=True, limit=None, env=None, first_prompt=True, errors_shown=False):
         self.controller, self.terminal = os.openpty()
         set_size(self.terminal, columns, rows)
         attributes = termios.tcgetattr(self.terminal)
@@ -68,10 +69,10 @@ class Session:
                 resource.setrlimit(resource.RLIMIT_AS, (limit << 10, limit << 10))
 
         self.proc = subprocess.Popen([program], stdin=self.terminal, stdout=self.terminal,
-                                     stderr=subprocess.PIPE, env=environment, process_group=0,
-                                     preexec_fn=prepare)
+                                     stderr=self.terminal if errors_shown else subprocess.PIPE,
+                                     env=environment, process_group=0, preexec_fn=prepare)
         self.err = b""
-        self.err_open = True
+        self.err_open = not errors_shown
         self.output = b""  # all the program wrote to the terminal
         self.seen = b""    # what it wrote since the last wait for a pattern
         self.screen = pyte.Screen(columns, rows)
@@ -93,7 +94,7 @@ class Session:
         sources = [self.controller] + ([self.proc.stderr] if self.err_open else [])
         ready = select.select(sources, [], [], timeout)[0]
         came = False
-        if self.proc.stderr in ready:
+        if self.err_open and self.proc.stderr in ready:
             chunk = os.read(self.proc.stderr.fileno(), 65536)
             self.err += chunk
             self.err_open = bool(chunk)
@@ -212,6 +213,7 @@ class Session:
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.wait(timeout=TIMEOUT)
-        self.proc.stderr.close()
+        if self.proc.stderr is not None:
+            self.proc.stderr.close()
         os.close(self.controller)
         os.close(self.terminal)
