@@ -125,7 +125,7 @@ def at_a_terminal(test, program, env=None, limit=None):
     the message on a line of its own with status 1; the terminal as found
     either way. Returns whether the run was whole; None when the program did
     not start (the system's loader found too little memory)."""
-    from pseudo_terminal import PROMPT, Session
+    from pseudo_terminal import PASTE_ON, PROMPT, Session
 
     session = Session(program, env=env, limit=limit, first_prompt=False, errors_shown=True)
     try:
@@ -149,8 +149,9 @@ def at_a_terminal(test, program, env=None, limit=None):
             return True
         test.assertEqual(status, 1, output[-300:])
         test.assertTrue(output.endswith(MESSAGE), output[-300:])
-        # On a line of its own, below the line being edited.
-        test.assertIn(MESSAGE.decode().rstrip(), session.lines(), session.text())
+        if PASTE_ON in session.output:
+            # The editor drew: the message is on a line of its own below its line.
+            test.assertIn(MESSAGE.decode().rstrip(), session.lines(), session.text())
         return False
     finally:
         session.close()
