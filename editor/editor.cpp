@@ -34,6 +34,9 @@ struct Editor::State {
 
     // Draws the line as it is now, with `suffix` after it.
     void draw(std::string& out, std::string_view suffix = {});
+    // The painter's finish and forget; what was drawn is then no longer shown.
+    void finish(std::string& out);
+    void forget();
     Event act(Command command, char32_t code, std::string& out);
     void completeWord(std::string& out);
     [[nodiscard]] bool allowed(Command command) const;
@@ -47,6 +50,16 @@ struct Editor::State {
     Size size;
     std::string entered;   // the line of the last Event::Line, with its line end
     bool changed = false;  // the line changed since it was drawn (as during a paste)
+
+    // What the painter was last given, while the screen shows it: a key that
+    // changes none of it draws nothing.
+    struct Drawn {
+        std::string prompt;
+        std::string text;
+        std::size_t cursor = 0;
+        int width = 0;
+        bool valid = false;
+    } drawn;
 };
 
 void Editor::State::draw(std::string& out, std::string_view suffix) {
@@ -59,14 +72,30 @@ void Editor::State::draw(std::string& out, std::string_view suffix) {
         shownPrompt += "': ";
     }
     const std::string_view before = search.active ? std::string_view(shownPrompt) : prompt;
+    changed = false;
     if (suffix.empty()) {
+        if (drawn.valid && drawn.width == size.columns && drawn.cursor == line.cursor()
+            && drawn.prompt == before && drawn.text == line.text()) {
+            return;  // a key that changed nothing
+        }
         painter.draw(before, line.text(), line.cursor(), size.columns, out);
+        drawn = {std::string(before), std::string(line.text()), line.cursor(), size.columns, true};
     } else {
         std::string text(line.text());
         text += suffix;
         painter.draw(before, text, text.size(), size.columns, out);
+        drawn.valid = false;
     }
-    changed = false;
+}
+
+void Editor::State::finish(std::string& out) {
+    painter.finish(out);
+    drawn.valid = false;
+}
+
+void Editor::State::forget() {
+    painter.forget();
+    drawn.valid = false;
 }
 
 bool Editor::State::allowed(Command command) const {
@@ -84,7 +113,7 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
     switch (command) {
     case Command::Accept:
         draw(out);
-        painter.finish(out);
+        finish(out);
         entered.assign(line.text());
         entered += '\n';
         line.enter();
@@ -92,23 +121,24 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
     case Command::DeleteOrEnd:
         if (result == Line::Result::End) {
             draw(out);
-            painter.finish(out);
+            finish(out);
             line.withdraw();
             return Event::End;
         }
         break;
     case Command::Interrupt:
         draw(out, "^C");
-        painter.finish(out);
+        finish(out);
         line.withdraw();
         return Event::Withdrawn;
     case Command::Suspend:
         draw(out);
-        painter.finish(out);
+        finish(out);
         return Event::Suspend;
     case Command::Quit: return Event::Quit;
     case Command::ClearScreen:
         painter.clearScreen(out);
+        drawn.valid = false;
         draw(out);
         return Event::None;
     case Command::CompleteWord:
@@ -155,7 +185,7 @@ void Editor::State::completeWord(std::string& out) {
         draw(out);
         return;
     }
-    painter.finish(out);
+    finish(out);
     for (std::size_t i = 0; i < found.words.size(); ++i) {
         const std::string& word = found.words[i];
         out += word;
@@ -182,7 +212,7 @@ void Editor::begin(std::string_view prompt, Size size, std::string& out) {
     state->prompt.assign(prompt);
     state->size = size;
     state->line.withdraw();
-    state->painter.forget();
+    state->forget();
     state->draw(out);
 }
 
@@ -209,7 +239,7 @@ void Editor::resize(Size size, std::string& out) {
 }
 
 void Editor::redraw(std::string& out) {
-    state->painter.forget();
+    state->forget();
     state->draw(out);
 }
 
