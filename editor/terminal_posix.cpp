@@ -27,26 +27,16 @@ constexpr std::string_view PASTE_OFF = "\x1b[?2004l";
 termios found{};
 termios raw{};
 
-// Which of the keys' signals were ignored when the program started.
-bool interruptIgnored = false;
-bool suspendIgnored = false;
-bool quitIgnored = false;
-
 // Whether the terminal is in raw mode now, and whether bracketed paste is on;
 // changed by the handlers too.
 volatile std::sig_atomic_t inRawMode = 0;
 volatile std::sig_atomic_t pasting = 0;
 bool pasteWanted = false;  // whether the line being edited has bracketed paste
+bool pasteOwed = false;    // whether it is still to be turned on
 
 // Set by the handlers, acted on by `read`.
 volatile std::sig_atomic_t resumed = 0;
 volatile std::sig_atomic_t resized = 0;
-
-bool ignored(int signal) {
-    struct sigaction current {};
-    sigaction(signal, nullptr, &current);
-    return current.sa_handler == SIG_IGN;
-}
 
 void setHandler(int signal, void (*handler)(int)) {
     struct sigaction action {};
@@ -99,14 +89,12 @@ iovec piece(std::string_view text) {
     return {const_cast<char*>(text.data()), text.size()};
 }
 
-// Puts the terminal in raw mode, with bracketed paste when it is wanted.
+// Puts the terminal in raw mode; bracketed paste, when it is wanted, goes
+// on with the next drawing.
 void enterRawMode() {
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     inRawMode = 1;
-    if (pasteWanted) {
-        iovec on = piece(PASTE_ON);
-        pasting = writeAll(&on, 1) ? 1 : 0;
-    }
+    pasteOwed = pasteWanted;
 }
 
 // A signal that ends the program while a line is edited: give the terminal
@@ -150,8 +138,18 @@ constexpr Handled SIGNALS[] = {
     {SIGTSTP, onStop},  {SIGCONT, onContinue}, {SIGWINCH, onResize},
 };
 
-// The handlers in place while a line is edited, and what they replaced.
+// The dispositions the program started with, found once: each is given back
+// after a line, and one that was ignored stays so while a line is edited.
 struct sigaction replaced[std::size(SIGNALS)]{};
+
+bool ignoredAtStart(int signal) {
+    for (std::size_t i = 0; i < std::size(SIGNALS); ++i) {
+        if (SIGNALS[i].number == signal) {
+            return replaced[i].sa_handler == SIG_IGN;
+        }
+    }
+    return false;
+}
 
 // The signal mask outside of editing, under which `read` waits; the signals
 // that the editor acts on are blocked everywhere else, so that none arrives
@@ -161,8 +159,7 @@ sigset_t waiting{};
 }  // namespace
 
 bool open() {
-    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0
-        || tcgetattr(STDIN_FILENO, &found) != 0) {
+    if (tcgetattr(STDIN_FILENO, &found) != 0 || isatty(STDOUT_FILENO) == 0) {
         return false;
     }
     // A terminal that does not echo is driven by a program that types for
@@ -175,9 +172,9 @@ bool open() {
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    interruptIgnored = ignored(SIGINT);
-    suspendIgnored = ignored(SIGTSTP);
-    quitIgnored = ignored(SIGQUIT);
+    for (std::size_t i = 0; i < std::size(SIGNALS); ++i) {
+        sigaction(SIGNALS[i].number, nullptr, &replaced[i]);
+    }
     return true;
 }
 
@@ -186,9 +183,9 @@ Options options() {
     const std::string_view name = term == nullptr ? std::string_view() : std::string_view(term);
     Options options;
     options.dumb = name.empty() || name == "dumb";
-    options.interrupt = !interruptIgnored;
-    options.suspend = !suspendIgnored;
-    options.quit = !quitIgnored;
+    options.interrupt = !ignoredAtStart(SIGINT);
+    options.suspend = !ignoredAtStart(SIGTSTP);
+    options.quit = !ignoredAtStart(SIGQUIT);
     return options;
 }
 
@@ -210,7 +207,6 @@ Editing::Editing(bool paste) {
     }
     sigprocmask(SIG_BLOCK, &acted, &waiting);
     for (std::size_t i = 0; i < std::size(SIGNALS); ++i) {
-        sigaction(SIGNALS[i].number, nullptr, &replaced[i]);
         if (replaced[i].sa_handler != SIG_IGN) {
             setHandler(SIGNALS[i].number, SIGNALS[i].handler);
         }
@@ -265,18 +261,22 @@ Input Editing::read(unsigned char& byte) {
 }
 
 bool Editing::write(std::string_view drawing) {
-    iovec all = piece(drawing);
-    return writeAll(&all, 1);
+    iovec pieces[] = {piece(pasteOwed ? PASTE_ON : std::string_view()), piece(drawing)};
+    if (pasteOwed) {
+        pasteOwed = false;
+        pasting = 1;  // before it is on: a signal meanwhile turns it off again
+    }
+    return writeAll(pieces, 2);
 }
 
 void Editing::stop() {
-    if (!suspendIgnored) {
+    if (!ignoredAtStart(SIGTSTP)) {
         kill(0, SIGTSTP);  // the whole job, as the terminal's key stops it
     }
 }
 
 void Editing::quit() {
-    if (!quitIgnored) {
+    if (!ignoredAtStart(SIGQUIT)) {
         kill(0, SIGQUIT);
     }
 }

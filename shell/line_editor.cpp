@@ -126,6 +126,8 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
     using editor::terminal::Input;
     editor::Editor& editor = state->editor;
     std::string& drawing = state->drawing;
+    // The terminal is set up before the prompt shows, so that no key typed
+    // once it is there reaches a terminal that is not yet the editor's.
     editor::terminal::Editing terminal(!state->dumb);
     editor::Size size = editor::terminal::size();
     drawing.clear();
