@@ -47,6 +47,7 @@ struct Editor::State {
     Line line;
     Painter painter;
     std::string prompt;
+    std::string searchPrompt;  // the prompt of a search, as last drawn
     Size size;
     std::string entered;   // the line of the last Event::Line, with its line end
     bool changed = false;  // the line changed since it was drawn (as during a paste)
@@ -64,14 +65,13 @@ struct Editor::State {
 
 void Editor::State::draw(std::string& out, std::string_view suffix) {
     const Line::Search& search = line.search();
-    std::string shownPrompt;
     if (search.active) {
-        shownPrompt = search.failed ? "(failed " : "(";
-        shownPrompt += search.forward ? "i-search)`" : "reverse-i-search)`";
-        shownPrompt += search.pattern;
-        shownPrompt += "': ";
+        searchPrompt = search.failed ? "(failed " : "(";
+        searchPrompt += search.forward ? "i-search)`" : "reverse-i-search)`";
+        searchPrompt += search.pattern;
+        searchPrompt += "': ";
     }
-    const std::string_view before = search.active ? std::string_view(shownPrompt) : prompt;
+    const std::string_view before = search.active ? std::string_view(searchPrompt) : prompt;
     changed = false;
     if (suffix.empty()) {
         if (drawn.valid && drawn.width == size.columns && drawn.cursor == line.cursor()
@@ -79,7 +79,11 @@ void Editor::State::draw(std::string& out, std::string_view suffix) {
             return;  // a key that changed nothing
         }
         painter.draw(before, line.text(), line.cursor(), size.columns, out);
-        drawn = {std::string(before), std::string(line.text()), line.cursor(), size.columns, true};
+        drawn.prompt.assign(before);
+        drawn.text.assign(line.text());
+        drawn.cursor = line.cursor();
+        drawn.width = size.columns;
+        drawn.valid = true;
     } else {
         std::string text(line.text());
         text += suffix;

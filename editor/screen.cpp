@@ -1,7 +1,9 @@
 // The painter. The line is laid out as glyphs, each a character with the
 // combining characters that follow it, placed on rows of the terminal's
-// width; a drawing is compared with the last one glyph by glyph, and only
-// what follows the first difference is written again.
+// width. The layout is kept between drawings: only the glyphs from the first
+// change of the prompt or the text on are laid out again (so a key costs what
+// it changes, not the whole line), they are compared with those they replace,
+// and only what follows the first difference is written again.
 //
 // Rows are broken by the painter, not by the terminal: when a row is full, or
 // a wide character does not fit in its last column, CR LF takes the cursor to
@@ -18,6 +20,7 @@
 #include "editor/screen.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace editor {
@@ -135,6 +138,20 @@ void appendDrawn(std::string& out, char32_t c) {
     }
 }
 
+// The first place where `a` and `b` differ, or the length of the shorter.
+std::size_t firstDifference(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    constexpr std::size_t BLOCK = 64;
+    std::size_t at = 0;
+    while (at + BLOCK <= common && std::memcmp(a.data() + at, b.data() + at, BLOCK) == 0) {
+        at += BLOCK;
+    }
+    while (at < common && a[at] == b[at]) {
+        ++at;
+    }
+    return at;
+}
+
 }  // namespace
 
 std::string shown(std::string_view text, int width) {
@@ -152,87 +169,136 @@ std::string shown(std::string_view text, int width) {
 
 Painter::Painter(bool oneRow) : dumb(oneRow) {}
 
-void Painter::layOut(std::string_view prompt, std::string_view text, std::size_t cursor,
-                     int width) {
-    Drawing& d = next;
-    d.bytes.clear();
-    d.glyphs.clear();
-    d.width = width;
-    const auto add = [&](std::size_t source, char32_t c, int columns) {
-        const std::size_t start = d.bytes.size();
-        appendDrawn(d.bytes, c);
-        d.glyphs.push_back({source, start, d.bytes.size() - start, columns});
-    };
-    const auto join = [&](std::size_t source, std::string_view mark) {
-        if (d.glyphs.empty()) {
-            add(source, U' ', 1);  // nothing before it to join
+std::size_t Painter::layOut(std::string_view prompt, std::string_view text, std::size_t cursor,
+                            int width, bool keep) {
+    Layout& d = layout;
+    // The glyphs that stay as they were: on the same width, those read from
+    // before the first byte of the prompt or, with the same prompt, of the
+    // text that changed, all but the last (a combining character there may
+    // join it). A character may read up to four bytes, but none reads past an
+    // ASCII byte: when one is just before the change, every glyph that starts
+    // before it stays.
+    bool same = false;
+    std::size_t kept = 0;
+    if (width == d.width) {
+        const bool samePrompt = prompt == d.prompt;
+        const std::string_view was = samePrompt ? std::string_view(d.text) : d.prompt;
+        const std::string_view now = samePrompt ? text : prompt;
+        const std::size_t differ = firstDifference(was, now);
+        same = samePrompt && differ == was.size() && differ == now.size();
+        const std::size_t change = (samePrompt ? prompt.size() : 0) + differ;
+        const std::size_t reach =
+            differ == 0 || static_cast<unsigned char>(now[differ - 1]) < 0x80 ? 1 : 4;
+        const auto unread =
+            std::partition_point(d.glyphs.begin(), d.glyphs.end(),
+                                 [&](const Glyph& g) { return g.source + reach <= change; });
+        const auto stay = static_cast<std::size_t>(unread - d.glyphs.begin());
+        kept = same ? d.glyphs.size() : std::max<std::size_t>(stay, 1) - 1;
+    }
+    const std::size_t bytesKept = kept < d.glyphs.size() ? d.glyphs[kept].start : d.bytes.size();
+    replaced.clear();
+    replacedBytes.clear();
+    if (keep) {
+        replaced.assign(d.glyphs.begin() + static_cast<std::ptrdiff_t>(kept), d.glyphs.end());
+        replacedBytes.assign(d.bytes, bytesKept);
+        for (Glyph& glyph : replaced) {
+            glyph.start -= bytesKept;
         }
-        d.bytes.append(mark);
-        d.glyphs.back().length += mark.size();
-    };
-    glyphsOf(prompt, 0, width, add, join);
-    glyphsOf(text, prompt.size(), width, add, join);
+    }
+    if (!same) {
+        const std::size_t from = kept < d.glyphs.size() ? d.glyphs[kept].source : 0;
+        d.glyphs.resize(kept);
+        d.bytes.resize(bytesKept);
+        d.prompt.assign(prompt);
+        d.text.assign(text);
+        d.width = width;
+        const auto add = [&](std::size_t source, char32_t c, int columns) {
+            const std::size_t start = d.bytes.size();
+            appendDrawn(d.bytes, c);
+            d.glyphs.push_back({source, start, d.bytes.size() - start, columns});
+        };
+        const auto join = [&](std::size_t source, std::string_view mark) {
+            if (d.glyphs.empty()) {
+                add(source, U' ', 1);  // nothing before it to join
+            }
+            d.bytes.append(mark);
+            d.glyphs.back().length += mark.size();
+        };
+        if (from < prompt.size()) {
+            glyphsOf(prompt.substr(from), from, width, add, join);
+            glyphsOf(text, prompt.size(), width, add, join);
+        } else {
+            glyphsOf(text.substr(from - prompt.size()), from, width, add, join);
+        }
 
-    // Where each glyph goes: on one row for the dumb painter, which scrolls
-    // it; otherwise on as many as it takes, the painter breaking them.
-    Place place;
-    for (Glyph& glyph : d.glyphs) {
-        if (!dumb && place.column + glyph.columns > width) {
-            place = {place.row + 1, 0};
+        // Where each glyph goes: on one row for the dumb painter, which scrolls
+        // it; otherwise on as many as it takes, the painter breaking them.
+        Place place;
+        if (kept > 0) {
+            const Glyph& before = d.glyphs[kept - 1];
+            place = {before.row, before.column + before.columns};
+            if (!dumb && place.column == width) {
+                place = {place.row + 1, 0};
+            }
         }
-        glyph.row = place.row;
-        glyph.column = place.column;
-        place.column += glyph.columns;
-        if (!dumb && place.column == width) {
-            place = {place.row + 1, 0};
+        for (std::size_t i = kept; i < d.glyphs.size(); ++i) {
+            Glyph& glyph = d.glyphs[i];
+            if (!dumb && place.column + glyph.columns > width) {
+                place = {place.row + 1, 0};
+            }
+            glyph.row = place.row;
+            glyph.column = place.column;
+            place.column += glyph.columns;
+            if (!dumb && place.column == width) {
+                place = {place.row + 1, 0};
+            }
         }
+        d.end = place;
     }
-    d.end = place;
     const std::size_t target = prompt.size() + std::min(cursor, text.size());
-    d.cursor = d.end;
-    for (const Glyph& glyph : d.glyphs) {
-        if (glyph.source >= target) {
-            d.cursor = {glyph.row, glyph.column};
-            break;
-        }
-    }
+    const auto under = std::partition_point(d.glyphs.begin(), d.glyphs.end(),
+                                            [&](const Glyph& g) { return g.source < target; });
+    d.cursor = under == d.glyphs.end() ? d.end : Place{under->row, under->column};
+    return kept;
 }
 
 void Painter::draw(std::string_view prompt, std::string_view text, std::size_t cursor, int width,
                    std::string& out) {
     width = std::max(width, 1);
-    layOut(prompt, text, cursor, width);
-    const bool fresh = !drawn || width != last.width;
+    const bool fresh = !drawn || width != layout.width;
+    const int up = fresh && drawn && !dumb ? rowAfterReflow(width) : 0;
+    const Place lastEnd = layout.end;
+    const Place lastCursor = layout.cursor;
+    const std::size_t kept = layOut(prompt, text, cursor, width, !fresh);
     if (dumb) {
-        drawRow(fresh, out);
+        drawRow(fresh, lastCursor, out);
     } else {
-        drawRows(fresh, out);
+        drawRows(fresh, up, lastEnd, fresh ? 0 : firstChange(kept), out);
     }
-    std::swap(last, next);
     drawn = true;
 }
 
-std::size_t Painter::firstChange() const {
-    const std::size_t common = std::min(last.glyphs.size(), next.glyphs.size());
+std::size_t Painter::firstChange(std::size_t from) const {
+    const std::size_t common = std::min(replaced.size(), layout.glyphs.size() - from);
     for (std::size_t i = 0; i < common; ++i) {
-        const Glyph& a = last.glyphs[i];
-        const Glyph& b = next.glyphs[i];
+        const Glyph& a = replaced[i];
+        const Glyph& b = layout.glyphs[from + i];
         if (a.columns != b.columns
-            || std::string_view(last.bytes).substr(a.start, a.length)
-                   != std::string_view(next.bytes).substr(b.start, b.length)) {
-            return i;
+            || std::string_view(replacedBytes).substr(a.start, a.length)
+                   != std::string_view(layout.bytes).substr(b.start, b.length)) {
+            return from + i;
         }
     }
-    return common;
+    return from + common;
 }
 
 Painter::Place Painter::after(std::size_t count) const {
     if (count == 0) {
         return {};
     }
-    const Glyph& glyph = next.glyphs[count - 1];
+    const Glyph& glyph = layout.glyphs[count - 1];
     Place place{glyph.row, glyph.column + glyph.columns};
-    if (place.column == next.width) {
+    if (place.column == layout.width) {
         place = {place.row + 1, 0};
     }
     return place;
@@ -241,6 +307,7 @@ Painter::Place Painter::after(std::size_t count) const {
 int Painter::rowAfterReflow(int width) const {
     // Each row of the last drawing, laid out again on `width` as the terminal
     // wraps it, up to the cursor.
+    const Layout& last = layout;
     int rowsAbove = 0;
     std::size_t i = 0;
     for (int row = 0;; ++row) {
@@ -281,24 +348,20 @@ void Painter::moveTo(Place place, std::string& out) {
     at = place;
 }
 
-void Painter::drawRows(bool fresh, std::string& out) {
-    std::size_t from = 0;
+void Painter::drawRows(bool fresh, int up, Place lastEnd, std::size_t from, std::string& out) {
+    const Layout& next = layout;
     if (fresh) {
         // From the first column of the line's first row, what is there erased.
-        const int up = drawn ? rowAfterReflow(next.width) : 0;
         out += '\r';
         if (up > 0) {
             appendMove(out, up, 'A');
         }
         out += "\x1b[J";
         at = {};
-    } else {
-        from = firstChange();
     }
-    const bool shorter =
-        !fresh
-        && (last.end.row > next.end.row
-            || (last.end.row == next.end.row && last.end.column > next.end.column));
+    const bool shorter = !fresh
+                         && (lastEnd.row > next.end.row
+                             || (lastEnd.row == next.end.row && lastEnd.column > next.end.column));
     if (!fresh && (from < next.glyphs.size() || shorter)) {
         moveTo(after(from), out);
     }
@@ -321,43 +384,49 @@ void Painter::drawRows(bool fresh, std::string& out) {
     moveTo(next.cursor, out);
 }
 
-void Painter::drawRow(bool fresh, std::string& out) {
+void Painter::drawRow(bool fresh, Place lastCursor, std::string& out) {
     // The columns that fit before the last one, around the cursor; the view
     // moves by half of them when the cursor goes past either edge.
-    Drawing& d = next;
+    const Layout& d = layout;
+    View& v = view;
+    const View& last = lastView;
     const int span = d.width - 1;
     const int cursor = d.cursor.column;
-    d.offset = drawn ? last.offset : 0;
+    v.offset = drawn ? last.offset : 0;
     if (d.end.column <= span) {
-        d.offset = 0;
-    } else if (cursor < d.offset || cursor > d.offset + span) {
-        d.offset = std::max(0, cursor - span / 2);
+        v.offset = 0;
+    } else if (cursor < v.offset || cursor > v.offset + span) {
+        v.offset = std::max(0, cursor - span / 2);
     }
-    d.row.clear();
-    d.cells.clear();
-    for (const Glyph& glyph : d.glyphs) {
-        const int column = glyph.column - d.offset;
-        if (column + glyph.columns <= 0 || column >= span) {
-            continue;
+    v.row.clear();
+    v.cells.clear();
+    // The glyphs are in one row, in order: those shown are one run of them.
+    const auto shownFirst = std::partition_point(
+        d.glyphs.begin(), d.glyphs.end(),
+        [&](const Glyph& glyph) { return glyph.column - v.offset + glyph.columns <= 0; });
+    for (auto glyph = shownFirst; glyph != d.glyphs.end(); ++glyph) {
+        const int column = glyph->column - v.offset;
+        if (column >= span) {
+            break;
         }
-        if (column < 0 || column + glyph.columns > span) {
-            for (int c = std::max(column, 0); c < std::min(column + glyph.columns, span); ++c) {
-                d.cells.push_back(d.row.size());
-                d.row += ' ';  // a wide character cut by an edge
+        if (column < 0 || column + glyph->columns > span) {
+            for (int c = std::max(column, 0); c < std::min(column + glyph->columns, span); ++c) {
+                v.cells.push_back(v.row.size());
+                v.row += ' ';  // a wide character cut by an edge
             }
             continue;
         }
-        d.cells.push_back(d.row.size());
-        d.row.append(d.bytes, glyph.start, glyph.length);
-        if (glyph.columns == 2) {
-            d.cells.push_back(d.row.size());
+        v.cells.push_back(v.row.size());
+        v.row.append(d.bytes, glyph->start, glyph->length);
+        if (glyph->columns == 2) {
+            v.cells.push_back(v.row.size());
         }
     }
-    const auto shownColumns = static_cast<int>(d.cells.size());
-    d.cells.push_back(d.row.size());
-    const int target = cursor - d.offset;
+    const auto shownColumns = static_cast<int>(v.cells.size());
+    v.cells.push_back(v.row.size());
+    const int target = cursor - v.offset;
 
-    const auto cell = [](const Drawing& drawing, int column) {
+    const auto cell = [](const View& drawing, int column) {
         const auto c = static_cast<std::size_t>(column);
         return std::string_view(drawing.row)
             .substr(drawing.cells[c], drawing.cells[c + 1] - drawing.cells[c]);
@@ -372,27 +441,28 @@ void Painter::drawRow(bool fresh, std::string& out) {
     } else {
         lastColumns = static_cast<int>(last.cells.size()) - 1;
         const int common = std::min(lastColumns, shownColumns);
-        while (from < common && cell(last, from) == cell(d, from)) {
+        while (from < common && cell(last, from) == cell(v, from)) {
             ++from;
         }
-        const int now = last.cursor.column - last.offset;
+        const int now = lastCursor.column - last.offset;
         if (from == 0 && now > 1) {
             out += '\r';
         } else if (from <= now) {
             out.append(static_cast<std::size_t>(now - from), '\b');
         } else {
             out.append(
-                d.row, d.cells[static_cast<std::size_t>(now)],
-                d.cells[static_cast<std::size_t>(from)] - d.cells[static_cast<std::size_t>(now)]);
+                v.row, v.cells[static_cast<std::size_t>(now)],
+                v.cells[static_cast<std::size_t>(from)] - v.cells[static_cast<std::size_t>(now)]);
         }
     }
-    out.append(d.row, d.cells[static_cast<std::size_t>(from)], std::string::npos);
+    out.append(v.row, v.cells[static_cast<std::size_t>(from)], std::string::npos);
     int column = shownColumns;
     if (lastColumns > column) {
         out.append(static_cast<std::size_t>(lastColumns - column), ' ');
         column = lastColumns;
     }
     out.append(static_cast<std::size_t>(column - target), '\b');
+    std::swap(view, lastView);
 }
 
 void Painter::finish(std::string& out) {
@@ -400,8 +470,8 @@ void Painter::finish(std::string& out) {
         if (dumb) {
             out += "\r\n";
         } else {
-            moveTo(last.end, out);
-            if (last.end.column > 0 || last.end.row == 0) {
+            moveTo(layout.end, out);
+            if (layout.end.column > 0 || layout.end.row == 0) {
                 out += "\r\n";
             }
         }
@@ -429,7 +499,7 @@ int Painter::rows() const {
     if (!drawn) {
         return 0;
     }
-    return dumb ? 1 : last.end.row + (last.end.column > 0 || last.end.row == 0 ? 1 : 0);
+    return dumb ? 1 : layout.end.row + (layout.end.column > 0 || layout.end.row == 0 ? 1 : 0);
 }
 
 }  // namespace editor

@@ -29,12 +29,8 @@ void appendUtf8(std::string& out, char32_t c) {
 
 Screen::Screen(int columns, int rowCount)
     : width(std::max(columns, 1)), height(std::max(rowCount, 1)) {
-    lines.resize(static_cast<std::size_t>(height));
-    for (Line& line : lines) {
-        line.cells.resize(static_cast<std::size_t>(width));
-    }
-    marks.reserve(256);
-    problem.reserve(128);
+    grid.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    wraps.resize(static_cast<std::size_t>(height));
 }
 
 void Screen::feed(std::string_view bytes) {
@@ -214,7 +210,7 @@ void Screen::take(char32_t c) {
 
 void Screen::put(char32_t c, int columns) {
     if (pending) {
-        lines[static_cast<std::size_t>(cursorY)].wrapped = true;
+        wrapped(cursorY) = 1;
         cursorX = 0;
         pending = false;
         lineFeed();
@@ -225,7 +221,7 @@ void Screen::put(char32_t c, int columns) {
     }
     if (columns == 2 && cursorX == width - 1) {
         // It does not fit: it goes to the next row, the last column as it was.
-        lines[static_cast<std::size_t>(cursorY)].wrapped = true;
+        wrapped(cursorY) = 1;
         cursorX = 0;
         lineFeed();
     }
@@ -233,12 +229,12 @@ void Screen::put(char32_t c, int columns) {
     if (columns == 2) {
         blank(cursorY, cursorX + 1);
     }
-    std::vector<Cell>& cells = lines[static_cast<std::size_t>(cursorY)].cells;
-    Cell& cell = cells[static_cast<std::size_t>(cursorX)];
+    const std::span<Cell> row = cells(cursorY);
+    Cell& cell = row[static_cast<std::size_t>(cursorX)];
     cell.c = c;
     cell.half = columns == 2 ? 1 : 0;
     if (columns == 2) {
-        cells[static_cast<std::size_t>(cursorX) + 1].half = 2;
+        row[static_cast<std::size_t>(cursorX) + 1].half = 2;
     }
     cursorX += columns;
     if (cursorX >= width) {
@@ -252,11 +248,11 @@ void Screen::join(char32_t mark) {
     if (x < 0) {
         return;  // nothing before it on the row: the terminal drops it
     }
-    std::vector<Cell>& cells = lines[static_cast<std::size_t>(cursorY)].cells;
-    if (cells[static_cast<std::size_t>(x)].half == 2 && x > 0) {
+    const std::span<Cell> row = cells(cursorY);
+    if (row[static_cast<std::size_t>(x)].half == 2 && x > 0) {
         --x;
     }
-    Cell& cell = cells[static_cast<std::size_t>(x)];
+    Cell& cell = row[static_cast<std::size_t>(x)];
     if (cell.c == 0) {
         return;
     }
@@ -276,22 +272,26 @@ void Screen::join(char32_t mark) {
 }
 
 void Screen::blank(int y, int x) {
-    std::vector<Cell>& cells = lines[static_cast<std::size_t>(y)].cells;
+    const std::span<Cell> row = cells(y);
     const auto at = static_cast<std::size_t>(x);
-    if (cells[at].half == 1 && at + 1 < cells.size()) {
-        cells[at + 1] = Cell{};
-    } else if (cells[at].half == 2 && at > 0) {
-        cells[at - 1] = Cell{};
+    if (row[at].half == 1 && at + 1 < row.size()) {
+        row[at + 1] = Cell{};
+    } else if (row[at].half == 2 && at > 0) {
+        row[at - 1] = Cell{};
     }
-    cells[at] = Cell{};
+    row[at] = Cell{};
 }
 
 void Screen::erase(int y, int from, int to) {
-    for (int x = from; x < to; ++x) {
-        blank(y, x);
+    if (from < to) {
+        // The halves of wide characters cut by either end go too.
+        blank(y, from);
+        blank(y, to - 1);
+        const std::span<Cell> row = cells(y);
+        std::fill(row.begin() + from, row.begin() + to, Cell{});
     }
     if (from == 0 && to == width) {
-        lines[static_cast<std::size_t>(y)].wrapped = false;
+        wrapped(y) = 0;
     }
 }
 
@@ -300,14 +300,36 @@ void Screen::lineFeed() {
         ++cursorY;
         return;
     }
-    std::rotate(lines.begin(), lines.begin() + 1, lines.end());
-    Line& last = lines.back();
-    std::fill(last.cells.begin(), last.cells.end(), Cell{});
-    last.wrapped = false;
+    top = rowIndex(1);  // the top row becomes the bottom one
+    const std::span<Cell> last = cells(height - 1);
+    std::fill(last.begin(), last.end(), Cell{});
+    wrapped(height - 1) = 0;
     ++scrolledOff;
 }
 
+std::vector<Screen::Line> Screen::lines() const {
+    std::vector<Line> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const std::span<const Cell> row = cells(y);
+        rows[static_cast<std::size_t>(y)] = {{row.begin(), row.end()}, wraps[rowIndex(y)] != 0};
+    }
+    return rows;
+}
+
+void Screen::store(const std::vector<Line>& rows) {
+    height = static_cast<int>(rows.size());
+    width = static_cast<int>(rows.front().cells.size());
+    top = 0;
+    grid.clear();
+    wraps.clear();
+    for (const Line& row : rows) {
+        grid.insert(grid.end(), row.cells.begin(), row.cells.end());
+        wraps.push_back(row.wrapped ? 1 : 0);
+    }
+}
+
 void Screen::resize(int columns, int rowCount) {
+    std::vector<Line> lines = this->lines();
     const int newWidth = std::max(columns, 1);
     const int newHeight = std::max(rowCount, 1);
     for (Line& line : lines) {
@@ -328,12 +350,13 @@ void Screen::resize(int columns, int rowCount) {
     for (Line& line : lines) {
         line.cells.resize(static_cast<std::size_t>(newWidth));
     }
-    height = newHeight;
+    store(lines);
     cursorX = std::min(cursorX, width - 1);
     pending = false;
 }
 
 void Screen::reflow(int columns) {
+    const std::vector<Line> lines = this->lines();
     const int newWidth = std::max(columns, 1);
     std::vector<Line> laid;
     int newY = 0;
@@ -410,8 +433,7 @@ void Screen::reflow(int columns) {
     for (Line& line : laid) {
         line.cells.resize(static_cast<std::size_t>(newWidth));
     }
-    lines = std::move(laid);
-    width = newWidth;
+    store(laid);
     cursorY = newY;
     cursorX = newX;
     pending = newPending;
@@ -419,7 +441,7 @@ void Screen::reflow(int columns) {
 
 std::string Screen::row(int r) const {
     std::string out;
-    for (const Cell& cell : lines[static_cast<std::size_t>(r)].cells) {
+    for (const Cell& cell : cells(r)) {
         if (cell.half == 2) {
             continue;
         }
@@ -437,7 +459,7 @@ std::string Screen::row(int r) const {
 std::string Screen::text(int first, int last) const {
     std::string out;
     for (int r = std::max(first, 0); r <= last && r < height; ++r) {
-        for (const Cell& cell : lines[static_cast<std::size_t>(r)].cells) {
+        for (const Cell& cell : cells(r)) {
             if (cell.half == 2 || cell.c == 0) {
                 continue;
             }
@@ -453,11 +475,11 @@ std::string Screen::text(int first, int last) const {
 std::string Screen::textBeforeCursor(int first) const {
     std::string out;
     for (int r = std::max(first, 0); r <= cursorY; ++r) {
-        const std::vector<Cell>& cells = lines[static_cast<std::size_t>(r)].cells;
+        const std::span<const Cell> row = cells(r);
         const std::size_t end =
-            r < cursorY ? cells.size() : static_cast<std::size_t>(cursorX + (pending ? 1 : 0));
+            r < cursorY ? row.size() : static_cast<std::size_t>(cursorX + (pending ? 1 : 0));
         for (std::size_t x = 0; x < end; ++x) {
-            const Cell& cell = cells[x];
+            const Cell& cell = row[x];
             if (cell.half == 2 || cell.c == 0) {
                 continue;
             }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,11 +77,31 @@ private:
     void blank(int y, int x);
     void erase(int y, int from, int to);
     void lineFeed();
+    // Row `y` of the screen, counted from its top, and whether it wrapped.
+    [[nodiscard]] std::size_t rowIndex(int y) const {
+        return (top + static_cast<std::size_t>(y)) % static_cast<std::size_t>(height);
+    }
+    std::span<Cell> cells(int y) {
+        return {grid.data() + rowIndex(y) * static_cast<std::size_t>(width),
+                static_cast<std::size_t>(width)};
+    }
+    [[nodiscard]] std::span<const Cell> cells(int y) const {
+        return {grid.data() + rowIndex(y) * static_cast<std::size_t>(width),
+                static_cast<std::size_t>(width)};
+    }
+    std::uint8_t& wrapped(int y) { return wraps[rowIndex(y)]; }
+    // The rows one by one from the top, for resizing, and back.
+    [[nodiscard]] std::vector<Line> lines() const;
+    void store(const std::vector<Line>& rows);
     void flag(const char* what);
 
     int width;
     int height;
-    std::vector<Line> lines;
+    // The rows' cells, end to end, the top row at `top` and the others after
+    // it in turn (the first ones after the last), so that a scroll moves none.
+    std::vector<Cell> grid;
+    std::vector<std::uint8_t> wraps;  // each row's wrap flag, in the same order
+    std::size_t top = 0;
     std::u32string marks;  // the combining characters of every cell, end to end
     int cursorX = 0;
     int cursorY = 0;

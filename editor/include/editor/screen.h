@@ -63,30 +63,42 @@ private:
         int column = 0;
         friend bool operator==(Place, Place) = default;
     };
-    struct Drawing {
+    // The prompt and the text laid out as glyphs on rows `width` columns wide.
+    struct Layout {
+        std::string prompt;  // what was laid out
+        std::string text;
         std::string bytes;  // what is written for the glyphs, end to end
         std::vector<Glyph> glyphs;
         Place end;     // after the last glyph
         Place cursor;  // where the cursor is left
         int width = 0;
-        int offset = 0;                  // dumb: the first column of the line that is shown
-        std::string row;                 // dumb: the bytes shown
-        std::vector<std::size_t> cells;  // dumb: where each column starts in `row`, and its end
+    };
+    // What the dumb painter shows of the line on its one row.
+    struct View {
+        int offset = 0;                  // the first column of the line that is shown
+        std::string row;                 // the bytes shown
+        std::vector<std::size_t> cells;  // where each column starts in `row`, and its end
     };
 
-    void layOut(std::string_view prompt, std::string_view text, std::size_t cursor, int width);
-    void drawRows(bool fresh, std::string& out);
-    void drawRow(bool fresh, std::string& out);
+    std::size_t layOut(std::string_view prompt, std::string_view text, std::size_t cursor,
+                       int width, bool keep);
+    void drawRows(bool fresh, int up, Place lastEnd, std::size_t from, std::string& out);
+    void drawRow(bool fresh, Place lastCursor, std::string& out);
     void moveTo(Place place, std::string& out);
-    [[nodiscard]] std::size_t firstChange() const;
+    [[nodiscard]] std::size_t firstChange(std::size_t from) const;
     [[nodiscard]] Place after(std::size_t glyphs) const;
     [[nodiscard]] int rowAfterReflow(int width) const;
 
     bool dumb;
-    bool drawn = false;  // whether the screen shows `last`
-    Drawing last;        // what the screen shows
-    Drawing next;        // what is being drawn, then swapped with `last`
-    Place at;            // the cursor, as far as the painter has moved it
+    bool drawn = false;  // whether the screen shows `layout`
+    // The line as last drawn, then as it is to be drawn: only the glyphs after
+    // the first change of the prompt or the text are laid out again.
+    Layout layout;
+    std::vector<Glyph> replaced;  // the glyphs laid out again, as they were
+    std::string replacedBytes;    // and their bytes
+    View view;                    // dumb: what is shown, then what is to be
+    View lastView;
+    Place at;  // the cursor, as far as the painter has moved it
 };
 
 // How `text` (UTF-8) is drawn on a terminal `width` columns wide: a control
