@@ -106,6 +106,12 @@ void appendMove(std::string& out, int n, char final) {
 template <typename Add, typename Join>
 void glyphsOf(std::string_view text, std::size_t source, int width, Add add, Join join) {
     for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead >= 0x20 && lead < 0x7f) {
+            add(source + at, lead, 1);  // printable ASCII, most of what is typed
+            ++at;
+            continue;
+        }
         const Decoded decoded = decode(text, at);
         const std::size_t here = at;
         at += std::max<std::size_t>(decoded.length, 1);
