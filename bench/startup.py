@@ -42,6 +42,7 @@ def first_prompt(program, script):
         actions = [(os.POSIX_SPAWN_DUP2, terminal, 0), (os.POSIX_SPAWN_DUP2, terminal, 1)]
         start = time.perf_counter_ns()
         pid = os.posix_spawn(program, [program], {"TERM": "xterm"}, file_actions=actions)
+        os.close(terminal)  # the program's alone: its end ends the reads below
         seen = b""
         while b"set> " not in seen:
             if not select.select([controller], [], [], 60)[0]:
@@ -49,15 +50,17 @@ def first_prompt(program, script):
             seen += os.read(controller, 4096)
         elapsed = time.perf_counter_ns() - start
         os.write(controller, b"\x04")  # Ctrl-D ends it, edited or not
-        deadline = time.monotonic() + 60
-        while os.waitpid(pid, os.WNOHANG)[0] == 0:
-            if time.monotonic() > deadline:
-                sys.exit(f"{program} did not end within a minute of Ctrl-D")
-            if select.select([controller], [], [], 0.1)[0]:
-                os.read(controller, 4096)
+        while select.select([controller], [], [], 60)[0]:
+            try:
+                if not os.read(controller, 4096):
+                    break
+            except OSError:  # the program is gone
+                break
+        _, status = os.waitpid(pid, 0)
     finally:
         os.close(controller)
-        os.close(terminal)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{program} failed")
     return elapsed
 
 
