@@ -213,7 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    Screen screen(width, ROWS);
+    static Screen screen(1, 1);  // kept from one input to the next, for its memory
+    screen.reset(width, ROWS);
     LineTop top(screen);
     editor::Editor edit(complete, {});
     Model model;

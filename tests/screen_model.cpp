@@ -27,10 +27,31 @@ void appendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-Screen::Screen(int columns, int rowCount)
-    : width(std::max(columns, 1)), height(std::max(rowCount, 1)) {
-    grid.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    wraps.resize(static_cast<std::size_t>(height));
+Screen::Screen(int columns, int rowCount) {
+    reset(columns, rowCount);
+}
+
+void Screen::reset(int columns, int rowCount) {
+    width = std::max(columns, 1);
+    height = std::max(rowCount, 1);
+    grid.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Cell{});
+    wraps.assign(static_cast<std::size_t>(height), 0);
+    top = 0;
+    marks.clear();
+    cursorX = 0;
+    cursorY = 0;
+    pending = false;
+    scrolledOff = 0;
+    problem.clear();
+    fed = 0;
+    state = State::Text;
+    code = 0;
+    needed = 0;
+    least = 0;
+    parameters[0] = 0;
+    parameters[1] = 0;
+    parameterCount = 0;
+    badSequence = false;
 }
 
 void Screen::feed(std::string_view bytes) {

@@ -19,6 +19,9 @@ class Screen {
 public:
     Screen(int columns, int rows);
 
+    // Blank, as if just made with that size, its memory kept.
+    void reset(int columns, int rows);
+
     // Takes bytes as the terminal would, in pieces of any size.
     void feed(std::string_view bytes);
 
@@ -95,8 +98,8 @@ private:
     void store(const std::vector<Line>& rows);
     void flag(const char* what);
 
-    int width;
-    int height;
+    int width = 1;
+    int height = 1;
     // The rows' cells, end to end, the top row at `top` and the others after
     // it in turn (the first ones after the last), so that a scroll moves none.
     std::vector<Cell> grid;
