@@ -195,7 +195,7 @@ class TerminalOnOneSideOnly(unittest.TestCase):
         # cat -A marks each line end with $: the last prompt has none.
         term = Terminal(shlex.quote(BIN) + " | cat -A; echo end", edited=False)
         try:
-            term.wait_text("set> ")  # typed before it, "add" would be echoed first
+            term.wait_text("set>")  # typed before it, "add" would be echoed first
             term.keys("add", "Enter", "C-d")
             screen = term.wait_text("end\n")
             self.assertIn("set> add\nError! Please enter only a number after 'add'.$\nset> end\n",
