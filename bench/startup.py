@@ -1,24 +1,27 @@
 #!/usr/bin/env python3
-"""Whole-process time of a two-line script, for two builds run in pairs:
-what line editing costs a script, which should be nothing, since the editing
-library is loaded only at a terminal.
+"""Start-up of two builds run in pairs: the whole-process time of a two-line
+script, what line editing costs a script, which should be nothing; or with
+--terminal the time to the first prompt at a pseudo-terminal, where one
+build edits lines and the other reads plainly.
 
-    usage: python3 bench/startup.py EDITING PLAIN [RUNS]
+    usage: python3 bench/startup.py [--terminal] EDITING PLAIN [RUNS]
            (for instance build/release/intset build/release-plain/intset 2000)
 
 Each pair runs both programs one after the other, in alternating order, from
-spawn to exit, with the script on standard input and the output to
-/dev/null. Prints the median time of each, their ratio, and the ratio's
-spread over the pairs.
+spawn to exit with the script on standard input and the output to
+/dev/null, or from spawn to the first prompt read off the terminal (then
+Ctrl-D ends the run). Prints the median time of each, their ratio, and the
+ratio's spread over the pairs.
 """
 import os
+import select
 import statistics
 import sys
 import tempfile
 import time
 
 
-def run(program, script):
+def whole_run(program, script):
     """Spawns the program on the script; returns the nanoseconds to its exit."""
     with open(script, "rb") as stdin, open(os.devnull, "wb") as stdout:
         actions = [(os.POSIX_SPAWN_DUP2, stdin.fileno(), 0), (os.POSIX_SPAWN_DUP2, stdout.fileno(), 1)]
@@ -31,9 +34,46 @@ def run(program, script):
     return elapsed
 
 
+def first_prompt(program, script):
+    """Spawns the program at a pseudo-terminal; returns the nanoseconds to
+    its first prompt."""
+    controller, terminal = os.openpty()
+    try:
+        actions = [(os.POSIX_SPAWN_DUP2, terminal, 0), (os.POSIX_SPAWN_DUP2, terminal, 1)]
+        start = time.perf_counter_ns()
+        pid = os.posix_spawn(program, [program], {"TERM": "xterm"}, file_actions=actions)
+        os.close(terminal)  # the program's alone: its end ends the reads below
+        seen = b""
+        while b"set> " not in seen:
+            if not select.select([controller], [], [], 60)[0]:
+                sys.exit(f"{program} showed no prompt within a minute")
+            seen += os.read(controller, 4096)
+        elapsed = time.perf_counter_ns() - start
+        os.write(controller, b"\x04")  # Ctrl-D ends it, edited or not
+        while select.select([controller], [], [], 60)[0]:
+            try:
+                if not os.read(controller, 4096):
+                    break
+            except OSError:  # the program is gone
+                break
+        _, status = os.waitpid(pid, 0)
+    finally:
+        os.close(controller)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{program} failed")
+    return elapsed
+
+
 def main():
-    editing, plain = (os.path.abspath(p) for p in sys.argv[1:3])
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 2000
+    arguments = sys.argv[1:]
+    terminal = "--terminal" in arguments
+    if terminal:
+        arguments.remove("--terminal")
+        run = first_prompt
+    else:
+        run = whole_run
+    editing, plain = (os.path.abspath(p) for p in arguments[0:2])
+    runs = int(arguments[2]) if len(arguments) > 2 else 2000
     with tempfile.NamedTemporaryFile("wb", delete=False) as f:
         f.write(b"add 5\nsearch 5\n")
         script = f.name
@@ -53,7 +93,8 @@ def main():
         os.unlink(script)
     median = {program: statistics.median(t) for program, t in times.items()}
     quartiles = statistics.quantiles(ratios, n=4)
-    print(f"{runs} pairs of runs of a two-line script, whole-process time")
+    what = "time to the first prompt at a terminal" if terminal else "two-line script, whole-process time"
+    print(f"{runs} pairs of runs, {what}")
     print(f"  with line editing    {median[editing] / 1000:8.1f} us median  ({editing})")
     print(f"  without line editing {median[plain] / 1000:8.1f} us median  ({plain})")
     print(f"  ratio of the medians {median[editing] / median[plain]:.3f}; ratio per pair:"

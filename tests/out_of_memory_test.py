@@ -16,13 +16,10 @@ INTSET_RUNNER, when set, is a command line that runs the programs (wine); only
 the runs on scripts are made then, their CR LF line ends read as LF.
 """
 import os
-import pty
-import select
-import signal
+import re
+import resource
 import subprocess
 import sys
-import termios
-import time
 import unittest
 
 from address_space import did_not_start, least_limit, run_limited, version_runs
@@ -111,88 +108,63 @@ class EveryAllocation(unittest.TestCase):
 
     @unittest.skipIf(RUNNER, "a terminal of this system")
     def test_at_a_terminal_where_the_editor_opens(self):
-        # Lines typed ahead, a completion, then, once all is answered,
-        # Ctrl-D; every run hands the terminal back as it found it.
-        typed = b"add 5\nadd 12\nsearch 1\t\nshow\n"
-        shown = b"()-()-()-()-(5,12)-()-()\r\nset> "
-        k = 1
-        while True:
-            pid, controller = pty.fork()
-            if pid == 0:
-                try:
-                    os.environ["INTSET_FAIL_ALLOCATION"] = str(k)
-                    os.environ["TERM"] = "xterm"
-                    stderr = os.open(os.path.join(self.work, "err"),
-                                     os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
-                    os.dup2(stderr, 2)
-                    os.execv(FAILING, [FAILING])
-                finally:
-                    os._exit(127)  # the test goes on in the parent only
-            try:
-                found = termios.tcgetattr(controller)
-                os.write(controller, typed)
-                seen = read_to_the_end(controller, lambda seen: seen.endswith(shown), b"\x04")
-                status = wait_for(pid)
-                self.assertEqual(termios.tcgetattr(controller), found)
-            finally:
-                os.close(controller)
-                end(pid)
-            with open(os.path.join(self.work, "err"), "rb") as f:
-                err = f.read()
-            if status == 0:
-                self.assertEqual(err, b"")
-                self.assertIn(b"()-()-()-()-(5,12)-()-()", seen)
-                break
+        # Every allocation in turn, until the whole session runs.
+        for k in range(1, 5000):
             with self.subTest(k=k):
-                self.assertEqual((status, err), (1, MESSAGE), seen[-200:])
-            k += 1
-            self.assertLess(k, 1000)
+                if at_a_terminal(self, FAILING, env={"INTSET_FAIL_ALLOCATION": str(k)}):
+                    break
+        else:
+            self.fail("the session never ran whole")
         self.assertGreater(k, 3)
 
 
-def read_to_the_end(controller, ready, answer):
-    """Reads a terminal's controller until the program on it is gone, writing
-    `answer` once what was read is `ready`; returns what was read."""
-    seen = b""
-    answered = False
-    deadline = time.monotonic() + TIMEOUT
-    while True:
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([controller], [], [], left)[0]:
-            raise AssertionError(f"waited {TIMEOUT} s for the program to end its output,"
-                                 f" got {seen[-200:]!r}")
-        try:
-            chunk = os.read(controller, 4096)
-        except OSError:  # the terminal's other side is closed
-            return seen
-        if not chunk:
-            return seen
-        seen += chunk
-        if not answered and ready(seen):
-            os.write(controller, answer)
-            answered = True
+# What is typed at a terminal, a line at a time: lines, a completion, a
+# line recalled and edited, a search, then Ctrl-D.
+TYPED = [b"add 5\r", b"add 12\r", b"search 1\t\r", b"\x1b[A\x7f\x7f5\r", b"\x12add 5\r",
+         b"show\r", b"\x04"]
+SHOWN = b"()-()-()-()-(5,12)-()-()"
 
 
-def wait_for(pid):
-    """Waits for the child to end; returns its status, negative for a signal."""
-    deadline = time.monotonic() + TIMEOUT
-    while True:
-        done, status = os.waitpid(pid, os.WNOHANG)
-        if done:
-            return os.waitstatus_to_exitcode(status)
-        if time.monotonic() > deadline:
-            raise AssertionError(f"waited {TIMEOUT} s for the program to exit")
-        time.sleep(0.01)
+def at_a_terminal(test, program, env=None, limit=None):
+    """Types TYPED into `program` at a terminal, each line once the one
+    before it is answered, and checks how the run ended: the whole run, or
+    the message on a line of its own with status 1; the terminal as found
+    either way. Returns whether the run was whole; None when the program did
+    not start (the system's loader found too little memory)."""
+    from pseudo_terminal import PASTE_ON, PROMPT, Session
 
-
-def end(pid):
-    """Kills the child if it is still there and reaps it."""
+    session = Session(program, env=env, limit=limit, first_prompt=False, errors_shown=True)
     try:
-        if os.waitpid(pid, os.WNOHANG)[0] == 0:
-            os.kill(pid, signal.SIGKILL)
-            os.waitpid(pid, 0)
-    except ChildProcessError:
-        pass  # already reaped
+        prompt = re.compile(b"set> ")
+        for keys in TYPED:
+            session.wait(lambda: prompt.search(session.seen) or session.proc.poll() is not None,
+                         "the prompt, or the program's end")
+            if session.proc.poll() is not None:
+                break
+            session.seen = b""
+            prompt = PROMPT
+            session.type(keys)
+        status = session.ended()
+        output = session.output.replace(b"\r\n", b"\n")
+        if status == 127:
+            return None  # the system's loader, which exits so, found too little
+        test.assertEqual(session.settings(), session.found, output[-300:])
+        if status == 0:
+            test.assertIn(SHOWN, output)
+            test.assertNotIn(b"intset:", output)
+            return True
+        test.assertEqual(status, 1, output[-300:])
+        test.assertTrue(output.endswith(MESSAGE), output[-300:])
+        if PASTE_ON in session.output:
+            # The editor drew: the message is on a line of its own below its line.
+            test.assertIn(MESSAGE.decode().rstrip(), session.lines(), session.text())
+        return False
+    finally:
+        session.close()
+
+
+def limited(kib):
+    return lambda: resource.setrlimit(resource.RLIMIT_AS, (kib << 10, kib << 10))
 
 
 @unittest.skipIf(RUNNER, "address-space limits of this system")
@@ -226,6 +198,25 @@ class AddressSpace(unittest.TestCase):
                 self.assertTrue(full.stdout.startswith(got.stdout))
                 reports += 1
         self.fail(f"the script never ran whole within 64 MiB above the least limit, {least} KiB")
+
+    def test_every_limit_at_a_terminal_from_the_least_the_program_starts_in(self):
+        if subprocess.run([BIN], input=b"", capture_output=True, timeout=60,
+                          preexec_fn=limited(65536)).returncode != 0:
+            self.skipTest("the program does not run within 64 MiB of address space here"
+                          " (a sanitized build)")
+        # From below the least limit at which --version runs, where start-up
+        # itself runs out, to well above the first whole run.
+        least = least_limit(version_runs(BIN))
+        verdicts = {}
+        for kib in range(least - 256, least + 16384, 4):
+            with self.subTest(kib=kib):
+                verdict = at_a_terminal(self, BIN, limit=kib)
+                verdicts.setdefault(verdict, []).append(kib)
+                if verdict and kib >= verdicts[True][0] + 256:
+                    break
+        self.assertIn(True, verdicts, f"the session never ran whole from {least - 256} KiB"
+                                      " to 16 MiB more")
+        self.assertIn(False, verdicts, "no limit ran out of memory at a terminal")
 
 
 if __name__ == "__main__":

@@ -4,24 +4,33 @@ send-keys, the screen read with capture-pane.
 
     usage: terminal_test.py path/to/intset
 """
+import fcntl
 import os
+import platform
 import shlex
 import shutil
 import subprocess
 import sys
+import struct
 import tempfile
+import termios
 import time
 import unittest
 import uuid
 
 BIN = None
-TIMEOUT = 10.0
+TIMEOUT = 60.0
+
+# The system call in which the program waits for a key (pselect6), where
+# /proc tells it; elsewhere any wait in a system call is taken for it.
+WAITING = {"x86_64": "270", "aarch64": "72"}.get(platform.machine())
 
 
 class Terminal:
     """One tmux session of 80 by 24 running `command` in sh, on a server of its own."""
 
-    def __init__(self, command):
+    def __init__(self, command, edited=True):
+        self.edited = edited  # whether the program edits lines, and is waited for
         self.socket = f"intset-test-{uuid.uuid4().hex}"
         self.tmux("new-session", "-d", "-x", "80", "-y", "24", "sh")
         self.tmux("set-option", "-g", "status", "off")
@@ -33,13 +42,49 @@ class Terminal:
                               check=True, capture_output=True, text=True).stdout
 
     def keys(self, *keys):
-        for key in keys:
+        """Sends `keys`; after each that ends a line (Enter, Ctrl-C), and
+        before the next, waits until the program reads keys again, so that
+        none is taken by the terminal meanwhile (where Ctrl-C is a signal)."""
+        for i, key in enumerate(keys):
+            before = self.snapshot()
             if key in ("Enter", "Left", "Right", "Up", "Down", "Home", "End", "Tab", "BSpace") \
                     or key.startswith("C-"):
                 self.tmux("send-keys", key)
             else:
                 self.tmux("send-keys", "-l", key)
-            time.sleep(0.03)
+            if self.edited and key in ("Enter", "C-c") and i + 1 < len(keys):
+                # The screen shows that the key was taken, and the program
+                # waits for the next.
+                self.wait_for("the program to read keys again",
+                              lambda _: self.snapshot() != before and self.reading())
+
+    def snapshot(self):
+        """The screen and where its cursor is."""
+        return self.screen(), self.tmux("display-message", "-p", "#{cursor_x} #{cursor_y}")
+
+    def reading(self):
+        """Whether the program has read every key sent to it and waits for
+        more in its line editor, the terminal in raw mode."""
+        def read(path):
+            with open(path) as f:
+                return f.read()
+
+        pane = self.tmux("display-message", "-p", "#{pane_pid} #{pane_tty}").split()
+        try:
+            children = read(f"/proc/{pane[0]}/task/{pane[0]}/children").split()
+            program = next(c for c in children if read(f"/proc/{c}/comm").strip() == "intset")
+            call = read(f"/proc/{program}/syscall").split()[0]
+            state = read(f"/proc/{program}/stat").rsplit(")", 1)[1].split()[0]
+        except (OSError, StopIteration, IndexError):
+            return False
+        terminal = os.open(pane[1], os.O_RDONLY | os.O_NOCTTY)
+        try:
+            raw = termios.tcgetattr(terminal)[3] & termios.ECHO == 0
+            unread = struct.unpack("i", fcntl.ioctl(terminal, termios.FIONREAD, b"\0" * 4))[0]
+        finally:
+            os.close(terminal)
+        waiting = state == "S" and (call == WAITING if WAITING else call.isdigit())
+        return raw and unread == 0 and waiting
 
     def screen(self):
         """The screen, each line without the blanks a redraw may leave at its end."""
@@ -148,8 +193,9 @@ class TerminalOnOneSideOnly(unittest.TestCase):
 
     def test_ctrl_d_while_a_number_is_awaited_into_a_pipe(self):
         # cat -A marks each line end with $: the last prompt has none.
-        term = Terminal(shlex.quote(BIN) + " | cat -A; echo end")
+        term = Terminal(shlex.quote(BIN) + " | cat -A; echo end", edited=False)
         try:
+            term.wait_text("set>")  # typed before it, "add" would be echoed first
             term.keys("add", "Enter", "C-d")
             screen = term.wait_text("end\n")
             self.assertIn("set> add\nError! Please enter only a number after 'add'.$\nset> end\n",
@@ -160,7 +206,7 @@ class TerminalOnOneSideOnly(unittest.TestCase):
     def test_prompts_go_to_a_file_as_a_script_would_write_them(self):
         with tempfile.TemporaryDirectory() as work:
             out = os.path.join(work, "out")
-            term = Terminal(f"{shlex.quote(BIN)} > {shlex.quote(out)}; echo end")
+            term = Terminal(f"{shlex.quote(BIN)} > {shlex.quote(out)}; echo end", edited=False)
             try:
                 term.keys("add 5", "Enter", "show", "Enter", "C-d")
                 term.wait_text("end\n")
@@ -177,7 +223,7 @@ class PlainAndEditedAlike(unittest.TestCase):
         screens = []
         # Standard input from a pipe turns editing off; the terminal echoes.
         for command in [shlex.quote(BIN), "cat | " + shlex.quote(BIN)]:
-            term = Terminal(command + "; echo end")
+            term = Terminal(command + "; echo end", edited=not command.startswith("cat"))
             try:
                 term.wait_text("set>")
                 term.keys(*typed)

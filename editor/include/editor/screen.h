@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace editor {
 
@@ -48,16 +49,62 @@ public:
     [[nodiscard]] int rows() const;
 
 private:
-    // What the painter remembers of the screen; its own to change.
+    // One character as drawn, with the combining characters that follow it.
+    struct Glyph {
+        std::size_t source;  // where it starts in the prompt followed by the text
+        std::size_t start;   // its bytes in `bytes`
+        std::size_t length;
+        int columns;  // 1 or 2
+        int row = 0;  // where it is drawn, rows counted from the line's first
+        int column = 0;
+    };
+    struct Place {
+        int row = 0;
+        int column = 0;
+        friend bool operator==(Place, Place) = default;
+    };
+    // The prompt and the text laid out as glyphs on rows `width` columns wide.
+    struct Layout {
+        std::string prompt;  // what was laid out
+        std::string text;
+        std::string bytes;  // what is written for the glyphs, end to end
+        std::vector<Glyph> glyphs;
+        Place end;     // after the last glyph
+        Place cursor;  // where the cursor is left
+        int width = 0;
+    };
+    // What the dumb painter shows of the line on its one row.
+    struct View {
+        int offset = 0;                  // the first column of the line that is shown
+        std::string row;                 // the bytes shown
+        std::vector<std::size_t> cells;  // where each column starts in `row`, and its end
+    };
+
+    std::size_t layOut(std::string_view prompt, std::string_view text, std::size_t cursor,
+                       int width, bool keep);
+    void drawRows(bool fresh, int up, Place lastEnd, std::size_t from, std::string& out);
+    void drawRow(bool fresh, Place lastCursor, std::string& out);
+    void moveTo(Place place, std::string& out);
+    [[nodiscard]] std::size_t firstChange(std::size_t from) const;
+    [[nodiscard]] Place after(std::size_t glyphs) const;
+    [[nodiscard]] int rowAfterReflow(int width) const;
+
     bool dumb;
-    bool drawn = false;       // whether the screen shows the last drawing
-    int lastWidth = 0;        // the width of the last drawing
-    int cursorRow = 0;        // the cursor's row, counted from the drawing's first
-    int lastRows = 0;         // how many rows the drawing took
-    std::string lastPrompt;   // what was drawn, to tell what changed
-    std::string lastText;
-    std::size_t lastCursor = 0;
-    int offset = 0;           // dumb: the first column of the line that is shown
+    bool drawn = false;  // whether the screen shows `layout`
+    // The line as last drawn, then as it is to be drawn: only the glyphs after
+    // the first change of the prompt or the text are laid out again.
+    Layout layout;
+    std::vector<Glyph> replaced;  // the glyphs laid out again, as they were
+    std::string replacedBytes;    // and their bytes
+    View view;                    // dumb: what is shown, then what is to be
+    View lastView;
+    Place at;  // the cursor, as far as the painter has moved it
 };
+
+// How `text` (UTF-8) is drawn on a terminal `width` columns wide: a control
+// character as ^X (DEL as ^?, and 0x80 to 0x9F as ^@ to ^_), each byte that is
+// not UTF-8 as U+FFFD, and so is what takes two columns on a single one; a
+// combining character with nothing before it follows a space.
+std::string shown(std::string_view text, int width);
 
 }  // namespace editor

@@ -1,0 +1,129 @@
+// The line being edited, as a state machine: a command goes in, the line,
+// its cursor, the history, the last kill, the undo list and the search come
+// out changed. No terminal, no drawing.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/bindings.h"
+
+namespace editor {
+
+class Line {
+public:
+    // The longest line kept, in bytes; what would make it longer is dropped.
+    static constexpr std::size_t LONGEST = 16384;
+    // The most history lines kept, the oldest dropped first.
+    static constexpr std::size_t HISTORY = 1000;
+    // The most changes that can be undone, per line, and the most text they
+    // may hold together; the oldest are forgotten first.
+    static constexpr std::size_t UNDO_STEPS = 100;
+    static constexpr std::size_t UNDO_BYTES = 4 * LONGEST;
+
+    // An incremental search of the history, while one goes on.
+    struct Search {
+        bool active = false;
+        bool forward = false;  // Ctrl-S: towards newer lines
+        bool failed = false;   // nothing matches the pattern
+        std::string pattern;   // what was typed, UTF-8
+    };
+
+    enum class Result {
+        Done,
+        End,  // Ctrl-D at an empty line
+    };
+
+    // Does what `command` does to the line; `code` is the character of
+    // Command::Insert. A command that is no search key ends a search first,
+    // keeping the line found. Accept and Interrupt take the cursor to the end
+    // of the line; the commands of the screen and the terminal (Complete,
+    // ClearScreen, Suspend, Quit) change nothing else.
+    Result apply(Command command, char32_t code = 0);
+
+    // Inserts `text` (UTF-8 without control characters, a completion) before
+    // the cursor, a change of its own.
+    void insert(std::string_view text);
+
+    // The line is done: it goes into the history (unless blank, or the same
+    // as the newest line there), recalled lines are as they were before they
+    // were edited, and an empty line begins.
+    void enter();
+
+    // The line is taken back: nothing is recorded, recalled lines are as they
+    // were, and an empty line begins.
+    void withdraw();
+
+    // What is shown: the line, or during a search the line found.
+    [[nodiscard]] std::string_view text() const { return shown; }
+    // The cursor, as a byte offset into text() on a character's start.
+    [[nodiscard]] std::size_t cursor() const { return point; }
+    [[nodiscard]] const Search& search() const { return searching; }
+    // How many lines the history holds.
+    [[nodiscard]] std::size_t historySize() const { return history.size(); }
+
+private:
+    // A change, and what takes it back: `inserted` replaced `removed` at `at`;
+    // the cursor was at `cursor` before.
+    struct Change {
+        std::size_t at = 0;
+        std::string removed;
+        std::string inserted;
+        std::size_t cursor = 0;
+    };
+
+    struct Entry {
+        std::string text;      // as it was entered
+        std::string edited;    // as edited since it was recalled
+        bool changed = false;  // whether `edited` holds it
+        std::vector<Change> undo;
+    };
+
+    // What the last command was, for runs of typing and gathered kills.
+    enum class Last { Other, Typing, Kill };
+
+    void edit(std::size_t at, std::size_t length, std::string_view replacement,
+              std::size_t cursorAfter, bool typing);
+    void kill(std::size_t from, std::size_t to, bool backward);
+    void undo();
+    void transpose();
+    void insertCharacter(char32_t code);
+
+    // History: the slot `at` is a history line, or the line being typed.
+    [[nodiscard]] std::string_view textOf(std::size_t at) const;
+    void store();
+    void load(std::size_t at);
+    void recall(std::size_t at);
+    void forget();
+
+    // Incremental search.
+    void startSearch(bool forward);
+    void searchAgain(bool forward);
+    void extendSearch(char32_t code);
+    void shortenSearch();
+    void endSearch(bool keep);
+    bool find(std::size_t entry, std::size_t offset, bool forward);
+
+    std::string shown;
+    std::size_t point = 0;
+    std::vector<Change> changes;  // of the line in the slot `at`
+    Last last = Last::Other;
+    std::string killed;
+
+    std::deque<Entry> history;
+    std::size_t at = 0;  // history.size(): the line being typed
+    std::string typing;  // the line being typed, while a history line is shown
+    std::vector<Change> typingChanges;
+
+    Search searching;
+    std::string lastPattern;  // what the last search looked for
+    std::size_t found = 0;    // the slot of the line found
+    std::size_t foundAt = 0;  // and where in it
+    std::size_t savedAt = 0;  // the slot and cursor before the search
+    std::size_t savedPoint = 0;
+};
+
+}  // namespace editor

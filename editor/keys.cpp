@@ -1,0 +1,223 @@
+// Reading keys from a terminal's bytes.
+#include "editor/keys.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace editor {
+
+namespace {
+
+constexpr unsigned char ESC = 0x1b;
+
+// What ends a bracketed paste.
+constexpr std::string_view PASTE_END = "\x1b[201~";
+
+// The key of the sequence ESC `intro` `parameters` `final`, `intro` being
+// '[' or 'O'; `alt` when ESC came twice, as rxvt sends Alt. Every other
+// sequence (function keys, Insert, Page Up and Down, the keypad) is no key.
+Key keyOf(char intro, std::string_view parameters, char final, bool alt) {
+    // The first parameter and the modifier, 1 + (Shift 1, Alt 2, Ctrl 4,
+    // Meta 8): "1;5" is Ctrl; a lone "5" before an arrow is Ctrl as well.
+    int first = 0;
+    int modifier = 1;
+    const std::size_t semicolon = parameters.find(';');
+    for (const char c : parameters.substr(0, semicolon)) {
+        first = std::min(first * 10 + (c - '0'), 1000);
+    }
+    if (semicolon != std::string_view::npos) {
+        modifier = 0;
+        for (const char c : parameters.substr(semicolon + 1)) {
+            modifier = std::min(modifier * 10 + (c - '0'), 1000);
+        }
+    } else if (final >= 'A' && final <= 'D' && first > 1) {
+        modifier = first;
+    }
+    const bool word = alt || ((modifier - 1) & (2 | 4 | 8)) != 0;
+    const bool rxvtWord = intro == 'O' || alt;
+    switch (final) {
+    case 'A': return {KeyName::Up};
+    case 'B': return {KeyName::Down};
+    case 'C': return {KeyName::Right, 0, word};
+    case 'D': return {KeyName::Left, 0, word};
+    // rxvt: Ctrl with the arrows after O, Shift after [.
+    case 'a': return {KeyName::Up};
+    case 'b': return {KeyName::Down};
+    case 'c': return {KeyName::Right, 0, rxvtWord};
+    case 'd': return {KeyName::Left, 0, rxvtWord};
+    case 'H': return {KeyName::Home};
+    case 'F': return {KeyName::End};
+    // VT220 keys by number; rxvt ends them with ^ for Ctrl, $ for Shift, @ for both.
+    case '~':
+    case '^':
+    case '$':
+    case '@':
+        if (intro != '[') {
+            return {};
+        }
+        switch (first) {
+        case 1:
+        case 7: return {KeyName::Home};
+        case 4:
+        case 8: return {KeyName::End};
+        case 3: return {KeyName::Delete};
+        default: return {};
+        }
+    default: return {};
+    }
+}
+
+// A byte that may stand among a sequence's parameters; '$' is rxvt's Shift,
+// and ends the sequence.
+bool isParameter(unsigned char byte) {
+    return (byte >= '0' && byte <= '?') || (byte >= ' ' && byte <= '/' && byte != '$');
+}
+
+}  // namespace
+
+std::span<const Key> KeyReader::feed(unsigned char byte) {
+    count = 0;
+    switch (state) {
+    case State::Ground: ground(byte); break;
+    case State::Escape:
+        if (byte == '[' || byte == 'O') {
+            state = State::Sequence;
+            alt = false;
+            intro = static_cast<char>(byte);
+            parameters.clear();
+            overlong = false;
+        } else if (byte == ESC) {
+            state = State::Escape2;
+        } else {
+            state = State::Ground;
+            character(byte, true, false);
+        }
+        break;
+    case State::Escape2:
+        if (byte == '[' || byte == 'O') {
+            state = State::Sequence;
+            alt = true;
+            intro = static_cast<char>(byte);
+            parameters.clear();
+            overlong = false;
+        } else {
+            state = State::Ground;  // Alt-ESC is no key
+            ground(byte);
+        }
+        break;
+    case State::Sequence: sequence(byte); break;
+    case State::Linux: state = State::Ground; break;  // the key's letter, dropped
+    case State::Paste: paste(byte); break;
+    }
+    return {keys, count};
+}
+
+void KeyReader::ground(unsigned char byte) {
+    if (byte == ESC) {
+        needed = 0;  // a character cut short by a key is dropped
+        state = State::Escape;
+    } else {
+        character(byte, false, false);
+    }
+}
+
+// A byte after ESC [ or ESC O. A byte that cannot belong to a sequence ends
+// it: a control character is then read as itself, anything else is dropped.
+void KeyReader::sequence(unsigned char byte) {
+    if (intro == '[' && !alt && byte == '[' && parameters.empty() && !overlong) {
+        state = State::Linux;
+        return;
+    }
+    if (isParameter(byte)) {
+        if (parameters.size() < LONGEST_SEQUENCE) {
+            parameters.push_back(static_cast<char>(byte));
+        } else {
+            overlong = true;
+        }
+        return;
+    }
+    state = State::Ground;
+    if (byte < ' ') {
+        ground(byte);
+        return;
+    }
+    if (byte > '~') {
+        return;
+    }
+    const bool numeric = std::all_of(parameters.begin(), parameters.end(),
+                                     [](char p) { return (p >= '0' && p <= '9') || p == ';'; });
+    if (!numeric || overlong || parameters.size() >= LONGEST_SEQUENCE) {
+        emit({});
+        return;
+    }
+    if (intro == '[' && byte == '~' && parameters == "200") {
+        state = State::Paste;
+        pasteMark = 0;
+        needed = 0;
+        return;
+    }
+    emit(keyOf(intro, parameters, static_cast<char>(byte), alt));
+}
+
+// A byte of a bracketed paste: text, unless it ends the paste. Bytes that
+// began to look like the end mark and then did not are text after all.
+void KeyReader::paste(unsigned char byte) {
+    if (static_cast<char>(byte) == PASTE_END[pasteMark]) {
+        if (++pasteMark == PASTE_END.size()) {
+            state = State::Ground;
+            pasteMark = 0;
+            needed = 0;
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < pasteMark; ++i) {
+        character(static_cast<unsigned char>(PASTE_END[i]), false, true);
+    }
+    pasteMark = 0;
+    if (static_cast<char>(byte) == PASTE_END[0]) {
+        pasteMark = 1;
+    } else {
+        character(byte, false, true);
+    }
+}
+
+void KeyReader::character(unsigned char byte, bool withAlt, bool pasted) {
+    if (needed > 0) {
+        if ((byte & 0xc0) == 0x80) {
+            partial = (partial << 6) | (byte & 0x3fu);
+            if (--needed == 0 && partial >= lowest && partial <= 0x10ffff
+                && (partial < 0xd800 || partial > 0xdfff)) {
+                emit({KeyName::Character, partial, alt, pasted});
+            }
+            return;
+        }
+        needed = 0;  // cut short: dropped, and this byte starts afresh
+    }
+    if (byte < 0x80) {
+        emit({KeyName::Character, byte, withAlt, pasted});
+    } else if (byte >= 0xc2 && byte <= 0xdf) {
+        partial = byte & 0x1fu;
+        needed = 1;
+        lowest = 0x80;
+        alt = withAlt;
+    } else if (byte >= 0xe0 && byte <= 0xef) {
+        partial = byte & 0x0fu;
+        needed = 2;
+        lowest = 0x800;
+        alt = withAlt;
+    } else if (byte >= 0xf0 && byte <= 0xf4) {
+        partial = byte & 0x07u;
+        needed = 3;
+        lowest = 0x10000;
+        alt = withAlt;
+    }
+    // Any other byte is no UTF-8: dropped.
+}
+
+void KeyReader::emit(Key key) {
+    if (key.name != KeyName::None && count < std::size(keys)) {
+        keys[count++] = key;
+    }
+}
+
+}  // namespace editor

@@ -1,0 +1,458 @@
+// The line being edited.
+#include "editor/line.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace editor {
+
+namespace {
+
+bool isContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+}
+
+// A word is letters and digits, as readline has it; a character beyond
+// ASCII counts as a letter.
+bool inWord(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z')
+           || (byte >= 'A' && byte <= 'Z');
+}
+
+bool isSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The start of the character before `at`, and the end of the one at `at`.
+std::size_t before(std::string_view text, std::size_t at) {
+    do {
+        --at;
+    } while (at > 0 && isContinuation(text[at]));
+    return at;
+}
+
+std::size_t after(std::string_view text, std::size_t at) {
+    do {
+        ++at;
+    } while (at < text.size() && isContinuation(text[at]));
+    return at;
+}
+
+// Back over the characters not `in` a class, then over those in it.
+template <typename Predicate>
+std::size_t back(std::string_view text, std::size_t at, Predicate in) {
+    while (at > 0 && !in(text[before(text, at)])) {
+        at = before(text, at);
+    }
+    while (at > 0 && in(text[before(text, at)])) {
+        at = before(text, at);
+    }
+    return at;
+}
+
+std::size_t wordEnd(std::string_view text, std::size_t at) {
+    while (at < text.size() && !inWord(text[at])) {
+        at = after(text, at);
+    }
+    while (at < text.size() && inWord(text[at])) {
+        at = after(text, at);
+    }
+    return at;
+}
+
+std::string utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xc0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xe0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    return out;
+}
+
+// The text a typed or pasted character stands for: a pasted tab or line end
+// is a space, so that pasted lines stay apart as words; other control
+// characters are nothing.
+std::string textOfCharacter(char32_t c) {
+    if (c == '\t' || c == '\n' || c == '\r') {
+        return " ";
+    }
+    if (c < ' ' || (c >= 0x7f && c <= 0x9f) || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) {
+        return {};
+    }
+    return utf8(c);
+}
+
+}  // namespace
+
+Line::Result Line::apply(Command command, char32_t code) {
+    if (searching.active) {
+        switch (command) {
+        case Command::Insert: extendSearch(code); return Result::Done;
+        case Command::DeleteBack: shortenSearch(); return Result::Done;
+        case Command::SearchBack: searchAgain(false); return Result::Done;
+        case Command::SearchForward: searchAgain(true); return Result::Done;
+        case Command::Abort: endSearch(false); return Result::Done;
+        default: endSearch(true); break;
+        }
+    }
+    Last now = Last::Other;
+    Result result = Result::Done;
+    const std::size_t size = shown.size();
+    switch (command) {
+    case Command::Insert:
+        insertCharacter(code);
+        now = Last::Typing;
+        break;
+    case Command::Accept:
+    case Command::Interrupt:
+    case Command::End: point = size; break;
+    case Command::Left: point = point > 0 ? before(shown, point) : 0; break;
+    case Command::Right: point = point < size ? after(shown, point) : size; break;
+    case Command::Home: point = 0; break;
+    case Command::WordLeft: point = back(shown, point, inWord); break;
+    case Command::WordRight: point = wordEnd(shown, point); break;
+    case Command::DeleteBack:
+        if (point > 0) {
+            const std::size_t from = before(shown, point);
+            edit(from, point - from, {}, from, false);
+        }
+        break;
+    case Command::DeleteOrEnd:
+        if (shown.empty()) {
+            result = Result::End;
+            break;
+        }
+        [[fallthrough]];
+    case Command::DeleteForward:
+        if (point < size) {
+            edit(point, after(shown, point) - point, {}, point, false);
+        }
+        break;
+    case Command::KillToEnd:
+        kill(point, size, false);
+        now = Last::Kill;
+        break;
+    case Command::KillToStart:
+        kill(0, point, true);
+        now = Last::Kill;
+        break;
+    case Command::KillToSpace:
+        kill(back(shown, point, [](char c) { return !isSpace(c); }), point, true);
+        now = Last::Kill;
+        break;
+    case Command::KillWordForward:
+        kill(point, wordEnd(shown, point), false);
+        now = Last::Kill;
+        break;
+    case Command::KillWordBack:
+        kill(back(shown, point, inWord), point, true);
+        now = Last::Kill;
+        break;
+    case Command::Yank:
+        if (!killed.empty()) {
+            edit(point, 0, killed, point + killed.size(), false);
+        }
+        break;
+    case Command::Transpose: transpose(); break;
+    case Command::Undo: undo(); break;
+    case Command::SearchBack: startSearch(false); break;
+    case Command::SearchForward: startSearch(true); break;
+    case Command::Previous:
+        if (at > 0) {
+            recall(at - 1);
+        }
+        break;
+    case Command::Next:
+        if (at < history.size()) {
+            recall(at + 1);
+        }
+        break;
+    case Command::First:
+        if (!history.empty()) {
+            recall(0);
+        }
+        break;
+    case Command::Last: recall(history.size()); break;
+    case Command::Abort:
+    case Command::ClearScreen:
+    case Command::CompleteWord:
+    case Command::Suspend:
+    case Command::Quit: break;
+    }
+    last = now;
+    return result;
+}
+
+void Line::insert(std::string_view text) {
+    if (!searching.active && !text.empty()) {
+        edit(point, 0, text, point + text.size(), false);
+    }
+    last = Last::Other;
+}
+
+void Line::insertCharacter(char32_t code) {
+    const std::string text = textOfCharacter(code);
+    if (!text.empty()) {
+        edit(point, 0, text, point + text.size(), true);
+    }
+}
+
+// Replaces `length` bytes at `from` with `replacement`, the cursor then at
+// `cursorAfter`, and notes how to take it back: characters typed one after
+// another are taken back together. A change that would make the line longer
+// than is kept is not made.
+void Line::edit(std::size_t from, std::size_t length, std::string_view replacement,
+                std::size_t cursorAfter, bool typed) {
+    if (shown.size() - length + replacement.size() > LONGEST) {
+        return;
+    }
+    if (typed && last == Last::Typing && !changes.empty() && changes.back().removed.empty()
+        && length == 0 && changes.back().at + changes.back().inserted.size() == from) {
+        changes.back().inserted.append(replacement);
+    } else {
+        changes.push_back(
+            {from, std::string(shown.substr(from, length)), std::string(replacement), point});
+    }
+    std::size_t bytes = 0;
+    for (const Change& change : changes) {
+        bytes += change.removed.size() + change.inserted.size();
+    }
+    std::size_t forgotten = 0;
+    while (changes.size() - forgotten > UNDO_STEPS || bytes > UNDO_BYTES) {
+        bytes -= changes[forgotten].removed.size() + changes[forgotten].inserted.size();
+        ++forgotten;
+    }
+    changes.erase(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(forgotten));
+    shown.replace(from, length, replacement);
+    point = cursorAfter;
+}
+
+// Removes the text from `from` to `to` into the last kill; kills one after
+// another gather, what was killed backwards going before the rest.
+void Line::kill(std::size_t from, std::size_t to, bool backward) {
+    if (from == to) {
+        return;  // nothing killed: the last kill stays
+    }
+    const std::string_view removed = std::string_view(shown).substr(from, to - from);
+    if (last != Last::Kill) {
+        killed.clear();
+    }
+    killed.insert(backward ? 0 : killed.size(), removed);
+    edit(from, to - from, {}, from, false);
+}
+
+void Line::undo() {
+    if (changes.empty()) {
+        return;
+    }
+    const Change& change = changes.back();
+    shown.replace(change.at, change.inserted.size(), change.removed);
+    point = change.cursor;
+    changes.pop_back();
+}
+
+// Swaps the characters either side of the cursor and moves on past both; at
+// the end of the line, the two before it.
+void Line::transpose() {
+    if (point == 0 || shown.size() < 2) {
+        return;
+    }
+    std::size_t middle = point;
+    if (point == shown.size()) {
+        middle = before(shown, point);
+        if (middle == 0) {
+            return;
+        }
+    }
+    const std::size_t first = before(shown, middle);
+    const std::size_t end = after(shown, middle);
+    std::string swapped(shown.substr(middle, end - middle));
+    swapped.append(shown, first, middle - first);
+    edit(first, end - first, swapped, end, false);
+}
+
+std::string_view Line::textOf(std::size_t slot) const {
+    if (slot == history.size()) {
+        return typing;
+    }
+    const Entry& entry = history[slot];
+    return entry.changed ? entry.edited : entry.text;
+}
+
+// Keeps what is shown, and its changes, in the slot it was taken from.
+void Line::store() {
+    if (at == history.size()) {
+        typing = shown;
+        typingChanges = std::move(changes);
+    } else {
+        Entry& entry = history[at];
+        entry.changed = shown != entry.text;
+        entry.edited = entry.changed ? shown : std::string();
+        entry.undo = std::move(changes);
+    }
+    changes.clear();
+}
+
+void Line::load(std::size_t slot) {
+    at = slot;
+    shown = textOf(slot);
+    point = shown.size();
+    changes = std::move(slot == history.size() ? typingChanges : history[slot].undo);
+}
+
+void Line::recall(std::size_t slot) {
+    if (slot != at) {
+        store();
+        load(slot);
+    }
+}
+
+void Line::enter() {
+    if (searching.active) {
+        endSearch(true);
+    }
+    std::string text = std::move(shown);
+    forget();
+    const bool blank = std::all_of(text.begin(), text.end(), isSpace);
+    if (!blank && (history.empty() || history.back().text != text)) {
+        history.push_back({std::move(text), {}, false, {}});
+        if (history.size() > HISTORY) {
+            history.pop_front();
+        }
+    }
+    at = history.size();
+}
+
+void Line::withdraw() {
+    forget();
+}
+
+// An empty line begins; every recalled line is as it was entered.
+void Line::forget() {
+    for (Entry& entry : history) {
+        entry.changed = false;
+        entry.edited.clear();
+        entry.undo.clear();
+    }
+    at = history.size();
+    typing.clear();
+    typingChanges.clear();
+    shown.clear();
+    point = 0;
+    changes.clear();
+    last = Last::Other;
+    searching = {};
+}
+
+void Line::startSearch(bool forward) {
+    store();
+    savedAt = found = at;
+    savedPoint = foundAt = point;
+    searching = {true, forward, false, {}};
+}
+
+// Looks for the pattern from `offset` of the slot `entry` on, towards older
+// lines or newer ones; shows what it finds.
+bool Line::find(std::size_t entry, std::size_t offset, bool forward) {
+    const std::string_view pattern = searching.pattern;
+    for (std::size_t slot = entry; slot <= history.size(); forward ? ++slot : --slot) {
+        const std::string_view text = textOf(slot);
+        std::size_t where = std::string_view::npos;
+        if (forward) {
+            where = text.find(pattern, slot == entry ? offset : 0);
+        } else {
+            where = text.rfind(pattern, slot == entry ? offset : std::string_view::npos);
+        }
+        if (where != std::string_view::npos) {
+            found = slot;
+            foundAt = where;
+            shown = text;
+            point = where;
+            return true;
+        }
+        if (!forward && slot == 0) {
+            break;
+        }
+    }
+    return false;
+}
+
+void Line::extendSearch(char32_t code) {
+    const std::string text = textOfCharacter(code);
+    if (text.empty() || searching.pattern.size() + text.size() > LONGEST) {
+        return;
+    }
+    searching.pattern += text;
+    if (!searching.failed && !find(found, foundAt, searching.forward)) {
+        searching.failed = true;
+    }
+}
+
+// Ctrl-R or Ctrl-S again: the next match, older or newer; with nothing
+// typed yet, the last search's pattern.
+void Line::searchAgain(bool forward) {
+    const bool turned = forward != searching.forward;
+    searching.forward = forward;
+    if (searching.pattern.empty()) {
+        if (lastPattern.empty()) {
+            return;
+        }
+        searching.pattern = lastPattern;
+        searching.failed = !find(found, foundAt, forward);
+        return;
+    }
+    if (searching.failed && !turned) {
+        return;
+    }
+    bool matched = false;
+    if (forward) {
+        matched = find(found, foundAt + 1, true);
+    } else if (foundAt > 0) {
+        matched = find(found, foundAt - 1, false);
+    } else if (found > 0) {
+        matched = find(found - 1, std::string_view::npos, false);
+    }
+    searching.failed = !matched;
+}
+
+// Backspace in a search: one character less to look for, looked for afresh
+// from where the search began.
+void Line::shortenSearch() {
+    std::string& pattern = searching.pattern;
+    if (pattern.empty()) {
+        return;
+    }
+    pattern.erase(before(pattern, pattern.size()));
+    found = savedAt;
+    foundAt = savedPoint;
+    shown = textOf(savedAt);
+    point = savedPoint;
+    searching.failed = !pattern.empty() && !find(savedAt, savedPoint, searching.forward);
+}
+
+// The search ends with the line found, or, aborted, with the line as it was.
+void Line::endSearch(bool keep) {
+    if (!searching.pattern.empty()) {
+        lastPattern = searching.pattern;
+    }
+    searching = {};
+    const std::size_t slot = keep ? found : savedAt;
+    const std::size_t cursor = keep ? foundAt : savedPoint;
+    load(slot);
+    point = cursor;
+    last = Last::Other;
+}
+
+}  // namespace editor

@@ -1,0 +1,260 @@
+#include "editor/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/bindings.h"
+
+namespace {
+
+using editor::Key;
+using editor::KeyName;
+
+Key plain(KeyName name) {
+    return {name, 0, false, false};
+}
+Key word(KeyName name) {
+    return {name, 0, true, false};
+}
+Key character(char32_t c) {
+    return {KeyName::Character, c, false, false};
+}
+Key alt(char32_t c) {
+    return {KeyName::Character, c, true, false};
+}
+Key pasted(char32_t c) {
+    return {KeyName::Character, c, false, true};
+}
+
+std::vector<Key> keysOf(const std::string& bytes) {
+    editor::KeyReader reader;
+    std::vector<Key> keys;
+    for (const char byte : bytes) {
+        for (const Key& key : reader.feed(static_cast<unsigned char>(byte))) {
+            keys.push_back(key);
+        }
+    }
+    return keys;
+}
+
+struct Row {
+    const char* name;
+    std::string bytes;
+    std::vector<Key> keys;
+};
+
+void expectKeys(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<Key> keys = keysOf(row.bytes);
+        ASSERT_EQ(keys.size(), row.keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(keys[i].name, row.keys[i].name);
+            EXPECT_EQ(keys[i].code, row.keys[i].code);
+            EXPECT_EQ(keys[i].alt, row.keys[i].alt);
+            EXPECT_EQ(keys[i].pasted, row.keys[i].pasted);
+        }
+    }
+}
+
+// The sequences that terminals send for the editing keys (the same as the
+// terminal test sends), and what each is read as.
+TEST(KeyReader, ReadsTheEditingKeysAsTerminalsSendThem) {
+    const Key left = plain(KeyName::Left);
+    const Key wordLeft = word(KeyName::Left);
+    const Key wordRight = word(KeyName::Right);
+    const Key home = plain(KeyName::Home);
+    const Key end = plain(KeyName::End);
+    const Key del = plain(KeyName::Delete);
+    expectKeys({
+        {"xterm Left", "\x1b[D", {left}},
+        {"xterm Left, application mode", "\x1bOD", {left}},
+        {"xterm Shift-Left", "\x1b[1;2D", {left}},
+        {"rxvt Shift-Left", "\x1b[d", {left}},
+        {"xterm Right", "\x1b[C", {plain(KeyName::Right)}},
+        {"xterm Up", "\x1b[A", {plain(KeyName::Up)}},
+        {"xterm Down, application mode", "\x1bOB", {plain(KeyName::Down)}},
+        {"xterm Ctrl-Up", "\x1b[1;5A", {plain(KeyName::Up)}},
+        {"rxvt Alt-Up", "\x1b\x1b[A", {plain(KeyName::Up)}},
+        {"rxvt Shift-Down", "\x1b[b", {plain(KeyName::Down)}},
+        {"xterm Ctrl-Left", "\x1b[1;5D", {wordLeft}},
+        {"xterm Alt-Left", "\x1b[1;3D", {wordLeft}},
+        {"xterm Ctrl-Alt-Left", "\x1b[1;7D", {wordLeft}},
+        {"xterm Meta-Left", "\x1b[1;9D", {wordLeft}},
+        {"old xterm Ctrl-Left", "\x1b[5D", {wordLeft}},
+        {"old xterm Ctrl-Left, application mode", "\x1bO5D", {wordLeft}},
+        {"rxvt Ctrl-Left", "\x1bOd", {wordLeft}},
+        {"rxvt Alt-Left", "\x1b\x1b[D", {wordLeft}},
+        {"Alt-b",
+         "\x1b"
+         "b",
+         {alt('b')}},
+        {"xterm Ctrl-Right", "\x1b[1;5C", {wordRight}},
+        {"xterm Alt-Right", "\x1b[1;3C", {wordRight}},
+        {"rxvt Ctrl-Right", "\x1bOc", {wordRight}},
+        {"rxvt Alt-Right", "\x1b\x1b[C", {wordRight}},
+        {"Alt-f",
+         "\x1b"
+         "f",
+         {alt('f')}},
+        {"xterm Home", "\x1b[H", {home}},
+        {"xterm Home, application mode", "\x1bOH", {home}},
+        {"tmux, screen and the Linux console Home", "\x1b[1~", {home}},
+        {"rxvt Home", "\x1b[7~", {home}},
+        {"xterm Ctrl-Home", "\x1b[1;5H", {home}},
+        {"rxvt Ctrl-Home", "\x1b[7^", {home}},
+        {"xterm End", "\x1b[F", {end}},
+        {"xterm End, application mode", "\x1bOF", {end}},
+        {"tmux, screen and the Linux console End", "\x1b[4~", {end}},
+        {"rxvt End", "\x1b[8~", {end}},
+        {"Delete", "\x1b[3~", {del}},
+        {"xterm Ctrl-Delete", "\x1b[3;5~", {del}},
+        {"rxvt Ctrl-Delete", "\x1b[3^", {del}},
+        {"rxvt Shift-Delete", "\x1b[3$", {del}},
+        {"rxvt Ctrl-Shift-Delete", "\x1b[3@", {del}},
+    });
+}
+
+TEST(KeyReader, DropsTheSequencesOfOtherKeysWhole) {
+    expectKeys({
+        {"Insert", "\x1b[2~", {}},
+        {"Page Up", "\x1b[5~", {}},
+        {"Page Down", "\x1b[6~", {}},
+        {"xterm F1", "\x1bOP", {}},
+        {"xterm F4", "\x1bOS", {}},
+        {"F5", "\x1b[15~", {}},
+        {"F12", "\x1b[24~", {}},
+        {"xterm Ctrl-F5", "\x1b[15;5~", {}},
+        {"xterm Shift-F1", "\x1b[1;2P", {}},
+        {"rxvt F1", "\x1b[11~", {}},
+        {"rxvt Ctrl-F1", "\x1b[11^", {}},
+        {"rxvt Shift-Insert", "\x1b[2$", {}},
+        {"Linux console F1", "\x1b[[A", {}},
+        {"Linux console F5", "\x1b[[E", {}},
+        {"keypad Enter", "\x1bOM", {}},
+        {"keypad *", "\x1bOj", {}},
+        {"keypad 0", "\x1bOp", {}},
+        {"xterm Ctrl-Page Up", "\x1b[5;5~", {}},
+        {"a sequence with private parameters", "\x1b[?1;2c", {}},
+        {"Home's number with a long run of zeros before it",
+         "\x1b[" + std::string(15, '0') + "10~",
+         {}},
+        {"sixteen parameter bytes", "\x1b[" + std::string(15, '0') + "1~", {}},
+        {"fifteen are still read", "\x1b[" + std::string(14, '0') + "1~", {plain(KeyName::Home)}},
+        {"a stray end of paste", "\x1b[201~", {}},
+        {"then the next key is read", "\x1b[5~x", {character('x')}},
+    });
+}
+
+TEST(KeyReader, ReadsCharactersControlsAndAlt) {
+    expectKeys({
+        {"text", "ab 1", {character('a'), character('b'), character(' '), character('1')}},
+        {"control characters",
+         "\x01\x7f\r\t",
+         {character(1), character(0x7f), character('\r'), character('\t')}},
+        {"two bytes", "\xc3\xa9", {character(0xe9)}},
+        {"three bytes", "\xe6\x97\xa5", {character(0x65e5)}},
+        {"four bytes", "\xf0\x9f\x98\x80", {character(0x1f600)}},
+        {"a stray continuation byte is dropped",
+         "a\x80"
+         "b",
+         {character('a'), character('b')}},
+        {"a character cut short is dropped", "\xe6\x97x", {character('x')}},
+        {"an overlong form is dropped", "\xe0\x80\xafx", {character('x')}},
+        {"a surrogate is dropped", "\xed\xa0\x80x", {character('x')}},
+        {"beyond U+10FFFF is dropped", "\xf4\x90\x80\x80x", {character('x')}},
+        {"bytes that are never UTF-8", "\xc0\xaf\xff\xfex", {character('x')}},
+        {"Esc then x is Alt-x", "\x1bx", {alt('x')}},
+        {"Alt-Backspace", "\x1b\x7f", {alt(0x7f)}},
+        {"Alt with a character beyond ASCII", "\x1b\xc3\xa9", {alt(0xe9)}},
+        {"Alt-<", "\x1b<", {alt('<')}},
+        {"ESC ESC then a letter: the letter", "\x1b\x1bx", {character('x')}},
+        {"a control character ends a sequence and is read", "\x1b[1\x01", {character(1)}},
+        {"ESC inside a sequence starts another", "\x1b[1\x1b[D", {plain(KeyName::Left)}},
+        {"a byte beyond ASCII ends a sequence, dropped", "\x1b[1\xc3\xa9x", {character('x')}},
+        {"a key cuts a character short", "\xc3\x1b[D\xa9", {plain(KeyName::Left)}},
+    });
+}
+
+TEST(KeyReader, ReadsABracketedPasteAsText) {
+    expectKeys({
+        {"text and line ends",
+         "\x1b[200~a\r\x1b[D\x1b[201~b",
+         {pasted('a'), pasted('\r'), pasted(0x1b), pasted('['), pasted('D'), character('b')}},
+        {"UTF-8 in a paste", "\x1b[200~\xe6\x97\xa5\x1b[201~", {pasted(0x65e5)}},
+        {"what looked like the end mark is text",
+         "\x1b[200~\x1b[20x\x1b[201~",
+         {pasted(0x1b), pasted('['), pasted('2'), pasted('0'), pasted('x')}},
+        {"an end mark begun twice",
+         "\x1b[200~\x1b[2\x1b[201~",
+         {pasted(0x1b), pasted('['), pasted('2')}},
+        {"an empty paste", "\x1b[200~\x1b[201~", {}},
+    });
+}
+
+TEST(KeyReader, ReadsAKeySplitOverReadsOnceItsLastByteHasCome) {
+    editor::KeyReader reader;
+    const std::string sequence = "\x1b[1;5D";
+    for (std::size_t i = 0; i + 1 < sequence.size(); ++i) {
+        EXPECT_TRUE(reader.feed(static_cast<unsigned char>(sequence[i])).empty()) << i;
+    }
+    const auto keys = reader.feed(static_cast<unsigned char>(sequence.back()));
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0], word(KeyName::Left));
+    EXPECT_FALSE(reader.pasting());
+    reader.feed(0x1b);
+    reader.feed('[');
+    reader.feed('2');
+    reader.feed('0');
+    reader.feed('0');
+    reader.feed('~');
+    EXPECT_TRUE(reader.pasting());
+}
+
+// The key table: keys to commands, and keys of no command.
+TEST(Bindings, MapsKeysToCommandsAndOthersToNothing) {
+    using editor::Command;
+    struct Binding {
+        const char* name;
+        Key key;
+        std::optional<Command> command;
+    };
+    const Binding rows[] = {
+        {"a letter", character('a'), Command::Insert},
+        {"a wide character", character(0x65e5), Command::Insert},
+        {"a pasted line end", pasted('\r'), Command::Insert},
+        {"Enter", character('\r'), Command::Accept},
+        {"Ctrl-J", character('\n'), Command::Accept},
+        {"Ctrl-B", character(2), Command::Left},
+        {"Ctrl-Left", word(KeyName::Left), Command::WordLeft},
+        {"Alt-b", alt('b'), Command::WordLeft},
+        {"Alt-F", alt('F'), Command::WordRight},
+        {"Ctrl-H", character(8), Command::DeleteBack},
+        {"Alt-Backspace", alt(0x7f), Command::KillWordBack},
+        {"Alt-d", alt('d'), Command::KillWordForward},
+        {"Ctrl-_", character(0x1f), Command::Undo},
+        {"Alt-<", alt('<'), Command::First},
+        {"Alt->", alt('>'), Command::Last},
+        {"Ctrl-backslash", character(0x1c), Command::Quit},
+        {"Alt-x", alt('x'), std::nullopt},
+        {"Alt-X", alt('X'), std::nullopt},
+        {"Alt-:", alt(':'), std::nullopt},
+        {"Ctrl-O", character(0x0f), std::nullopt},
+        {"Ctrl-Q", character(0x11), std::nullopt},
+        {"Ctrl-X", character(0x18), std::nullopt},
+        {"Ctrl-V", character(0x16), std::nullopt},
+        {"Ctrl-]", character(0x1d), std::nullopt},
+        {"ESC", character(0x1b), std::nullopt},
+        {"a C1 control", character(0x9b), std::nullopt},
+        {"a key of no sequence", plain(KeyName::None), std::nullopt},
+    };
+    for (const Binding& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(editor::commandOf(row.key), row.command);
+    }
+}
+
+}  // namespace

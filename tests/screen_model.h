@@ -1,0 +1,124 @@
+// A small VT100 screen, for checking what the painter draws: a grid of cells
+// that takes text (UTF-8; wide characters take two cells, combining ones join
+// the cell before), CR, LF, BS and BEL (ignored), and ESC [ n A, B, C, D, K,
+// J and H. The cursor wraps as xterm's does: after the last column is written
+// it stays there, and only the next character goes on to the next row. Any
+// other byte or sequence, and the moves whose outcome differs between
+// terminals (back, forward or erase while a wrap is pending), are faults: the
+// first one is kept, and `ok()` turns false. Widths come from the editor's
+// own `columnsOf`, as a terminal and the program must agree on them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Screen {
+public:
+    Screen(int columns, int rows);
+
+    // Blank, as if just made with that size, its memory kept.
+    void reset(int columns, int rows);
+
+    // Takes bytes as the terminal would, in pieces of any size.
+    void feed(std::string_view bytes);
+
+    // Takes a new size as xterm does, without reflowing: rows and columns
+    // are cut or padded with blanks, the cursor kept inside and on its row
+    // (the rows scroll up when it would fall below the last one).
+    void resize(int columns, int rows);
+
+    // Takes a new width as tmux does: each run of rows that wrapped into one
+    // another is one line, laid out again on the new width (a wide character
+    // that does not fit goes to the next row), and the cursor keeps its place
+    // in its line. Every row counts, blank ones too: when they come to more
+    // than the screen has, the top ones go off it (tmux keeps the bottom), but
+    // not the cursor's.
+    void reflow(int columns);
+
+    // The text shown on row `r` (UTF-8), blanks and spaces at its end left out.
+    [[nodiscard]] std::string row(int r) const;
+
+    // What was written into rows `first` to `last`, in order, with no blank
+    // cell in it: a line that wrapped over those rows, whole.
+    [[nodiscard]] std::string text(int first, int last) const;
+
+    // What was written from row `first` up to the cursor, in the same way.
+    [[nodiscard]] std::string textBeforeCursor(int first) const;
+
+    [[nodiscard]] int cursorRow() const { return cursorY; }
+    [[nodiscard]] int cursorColumn() const { return cursorX; }
+    [[nodiscard]] bool wrapPending() const { return pending; }
+    [[nodiscard]] int columns() const { return width; }
+    [[nodiscard]] int rows() const { return height; }
+    // How many rows have scrolled off the top since the start.
+    [[nodiscard]] int scrolled() const { return scrolledOff; }
+
+    // No fault so far; otherwise `fault()` says what came, and where.
+    [[nodiscard]] bool ok() const { return problem.empty(); }
+    [[nodiscard]] const std::string& fault() const { return problem; }
+
+private:
+    struct Cell {
+        char32_t c = 0;           // 0: blank, never written or erased
+        std::uint8_t half = 0;    // 1: the left half of a wide character, 2: its right half
+        std::uint32_t marks = 0;  // where its combining characters start in `marks`
+        std::uint32_t markCount = 0;
+    };
+    struct Line {
+        std::vector<Cell> cells;
+        bool wrapped = false;  // the text went on to the next row by the wrap
+    };
+
+    void take(char32_t c);
+    void control(char32_t c);
+    void sequence(char final);
+    void put(char32_t c, int columns);
+    void join(char32_t mark);
+    void blank(int y, int x);
+    void erase(int y, int from, int to);
+    void lineFeed();
+    // Row `y` of the screen, counted from its top, and whether it wrapped.
+    [[nodiscard]] std::size_t rowIndex(int y) const {
+        return (top + static_cast<std::size_t>(y)) % static_cast<std::size_t>(height);
+    }
+    std::span<Cell> cells(int y) {
+        return {grid.data() + rowIndex(y) * static_cast<std::size_t>(width),
+                static_cast<std::size_t>(width)};
+    }
+    [[nodiscard]] std::span<const Cell> cells(int y) const {
+        return {grid.data() + rowIndex(y) * static_cast<std::size_t>(width),
+                static_cast<std::size_t>(width)};
+    }
+    std::uint8_t& wrapped(int y) { return wraps[rowIndex(y)]; }
+    // The rows one by one from the top, for resizing, and back.
+    [[nodiscard]] std::vector<Line> lines() const;
+    void store(const std::vector<Line>& rows);
+    void flag(const char* what);
+
+    int width = 1;
+    int height = 1;
+    // The rows' cells, end to end, the top row at `top` and the others after
+    // it in turn (the first ones after the last), so that a scroll moves none.
+    std::vector<Cell> grid;
+    std::vector<std::uint8_t> wraps;  // each row's wrap flag, in the same order
+    std::size_t top = 0;
+    std::u32string marks;  // the combining characters of every cell, end to end
+    int cursorX = 0;
+    int cursorY = 0;
+    bool pending = false;  // the last column is written; the next character wraps
+    int scrolledOff = 0;
+    std::string problem;
+    std::size_t fed = 0;  // bytes taken so far, to say where a fault was
+
+    // The reader's state between bytes.
+    enum class State { Text, Escape, Sequence } state = State::Text;
+    char32_t code = 0;   // a UTF-8 character being read
+    int needed = 0;      // its bytes still to come
+    char32_t least = 0;  // the smallest code point of its length (no overlong forms)
+    int parameters[2] = {0, 0};
+    int parameterCount = 0;
+    bool badSequence = false;
+};
