@@ -259,4 +259,8 @@ std::size_t Editor::cursor() const {
     return state->line.cursor();
 }
 
+int Editor::rowsBelowCursor() const {
+    return state->painter.rowsBelowCursor();
+}
+
 }  // namespace editor

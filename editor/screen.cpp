@@ -508,4 +508,11 @@ int Painter::rows() const {
     return dumb ? 1 : layout.end.row + (layout.end.column > 0 || layout.end.row == 0 ? 1 : 0);
 }
 
+int Painter::rowsBelowCursor() const {
+    if (!drawn || dumb) {
+        return 0;
+    }
+    return std::max(0, rows() - 1 - layout.cursor.row);
+}
+
 }  // namespace editor

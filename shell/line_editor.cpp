@@ -8,7 +8,6 @@
 #include <string>
 
 #include "editor/editor.h"
-#include "editor/screen.h"
 #include "editor/terminal.h"
 
 struct LineEditor::State {
@@ -26,51 +25,6 @@ namespace {
 // editor (out of memory): the rows of the drawing below the cursor's, or -1
 // when no line is drawn. Set after each drawing.
 int rowsBelow = -1;
-
-// The rows below the cursor's that `prompt` and `text` take on a screen
-// `width` columns wide, with the cursor `cursor` bytes into `text`: each
-// character takes its columns, one that does not fit goes to the next row,
-// and a full row puts the cursor on the next.
-int rowsBelowCursor(std::string_view prompt, std::string_view text, std::size_t cursor, int width) {
-    int row = 0;
-    int column = 0;
-    int cursorRow = 0;
-    const auto place = [&](std::string_view part, bool beforeCursor) {
-        for (std::size_t i = 0; i < part.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(part[i]);
-            if ((byte & 0xc0) == 0x80) {
-                continue;  // the rest of a character already counted
-            }
-            // The character's code point, enough to know its columns.
-            char32_t c = byte;
-            const int more = byte >= 0xf0 ? 3 : byte >= 0xe0 ? 2 : byte >= 0xc0 ? 1 : 0;
-            if (more > 0) {
-                c = byte & (0x3f >> more);
-                for (std::size_t k = 1; k <= static_cast<std::size_t>(more) && i + k < part.size();
-                     ++k) {
-                    c = (c << 6) | (static_cast<unsigned char>(part[i + k]) & 0x3fU);
-                }
-            }
-            const int columns = editor::columnsOf(c);
-            if (column + columns > width) {
-                ++row;
-                column = 0;
-            }
-            column += columns;
-            if (column >= width) {
-                ++row;
-                column = 0;
-            }
-        }
-        if (beforeCursor) {
-            cursorRow = row;
-        }
-    };
-    place(prompt, true);
-    place(text.substr(0, cursor), true);
-    place(text.substr(cursor), false);
-    return row - cursorRow;
-}
 
 // Writes "\x1b[<rows>B\r\n" into `out`, which holds at least 32 bytes;
 // returns its length. Allocates nothing.
@@ -147,9 +101,7 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
         case Event::End: rowsBelow = -1; return LineRead::End;
         case Event::Withdrawn: rowsBelow = -1; return LineRead::Withdrawn;
         }
-        // The one-row painter of a dumb terminal has nothing below the cursor.
-        rowsBelow =
-            state->dumb ? 0 : rowsBelowCursor(prompt, editor.text(), editor.cursor(), size.columns);
+        rowsBelow = editor.rowsBelowCursor();
         unsigned char byte = 0;
         event = Event::None;
         switch (terminal.read(byte)) {

@@ -80,6 +80,11 @@ public:
     [[nodiscard]] std::string_view text() const;
     [[nodiscard]] std::size_t cursor() const;
 
+    // How many rows of the line as drawn lie below the cursor's: a way out
+    // that must end the line (out of memory, a failed read) moves down past
+    // them first.
+    [[nodiscard]] int rowsBelowCursor() const;
+
     struct State;  // the line, the key reader and the painter
 
 private:

@@ -48,6 +48,10 @@ public:
     // The rows that the last drawing took.
     [[nodiscard]] int rows() const;
 
+    // The rows of the last drawing below the cursor's: what a way out that
+    // ends the line must move down past. 0 when nothing is drawn.
+    [[nodiscard]] int rowsBelowCursor() const;
+
 private:
     // One character as drawn, with the combining characters that follow it.
     struct Glyph {
