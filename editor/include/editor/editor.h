@@ -44,7 +44,7 @@ enum class Event {
 };
 
 struct Options {
-    bool dumb = false;     // the one-row painter: TERM dumb, empty or unset
+    bool dumb = false;      // the one-row painter: TERM dumb, empty or unset
     bool interrupt = true;  // Ctrl-C withdraws the line; off, it does nothing
     bool suspend = true;    // Ctrl-Z is Event::Suspend; off, it does nothing
     bool quit = true;       // Ctrl-\ is Event::Quit; off, it does nothing
