@@ -79,9 +79,11 @@ public:
 
     // The line with a '|' where the cursor is.
     std::string shown() const {
-        std::string text(editor.text());
-        text.insert(editor.cursor(), "|");
-        return text;
+        const std::string_view text = editor.text();
+        std::string marked(text.substr(0, editor.cursor()));
+        marked += '|';
+        marked += text.substr(editor.cursor());
+        return marked;
     }
 
     Editor editor;
