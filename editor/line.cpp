@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "editor/utf8.h"
+
 namespace editor {
 
 namespace {
@@ -61,26 +63,6 @@ std::size_t wordEnd(std::string_view text, std::size_t at) {
     return at;
 }
 
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-    return out;
-}
-
 // The text a typed or pasted character stands for: a pasted tab or line end
 // is a space, so that pasted lines stay apart as words; other control
 // characters are nothing.
@@ -91,7 +73,9 @@ std::string textOfCharacter(char32_t c) {
     if (c < ' ' || (c >= 0x7f && c <= 0x9f) || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) {
         return {};
     }
-    return utf8(c);
+    std::string text;
+    appendUtf8(text, c);
+    return text;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 // instead, is served right when the window grows; when it shrinks, the line
 // is drawn that many rows higher, over what was above it.
 #include "editor/screen.h"
+#include "editor/utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -72,24 +73,6 @@ Decoded decode(std::string_view text, std::size_t at) {
         return {0, 0};
     }
     return {code, length};
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
 }
 
 // Appends ESC [ n `final`, the count left out when it is 1.

@@ -4,28 +4,7 @@
 #include <cstddef>
 
 #include "editor/screen.h"
-
-namespace {
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-}
-
-}  // namespace
+#include "editor/utf8.h"
 
 Screen::Screen(int columns, int rowCount) {
     reset(columns, rowCount);
@@ -466,9 +445,9 @@ std::string Screen::row(int r) const {
         if (cell.half == 2) {
             continue;
         }
-        appendUtf8(out, cell.c == 0 ? U' ' : cell.c);
+        editor::appendUtf8(out, cell.c == 0 ? U' ' : cell.c);
         for (std::size_t i = 0; i < cell.markCount; ++i) {
-            appendUtf8(out, marks[cell.marks + i]);
+            editor::appendUtf8(out, marks[cell.marks + i]);
         }
     }
     while (!out.empty() && out.back() == ' ') {
@@ -484,9 +463,9 @@ std::string Screen::text(int first, int last) const {
             if (cell.half == 2 || cell.c == 0) {
                 continue;
             }
-            appendUtf8(out, cell.c);
+            editor::appendUtf8(out, cell.c);
             for (std::size_t i = 0; i < cell.markCount; ++i) {
-                appendUtf8(out, marks[cell.marks + i]);
+                editor::appendUtf8(out, marks[cell.marks + i]);
             }
         }
     }
@@ -504,9 +483,9 @@ std::string Screen::textBeforeCursor(int first) const {
             if (cell.half == 2 || cell.c == 0) {
                 continue;
             }
-            appendUtf8(out, cell.c);
+            editor::appendUtf8(out, cell.c);
             for (std::size_t i = 0; i < cell.markCount; ++i) {
-                appendUtf8(out, marks[cell.marks + i]);
+                editor::appendUtf8(out, marks[cell.marks + i]);
             }
         }
     }
