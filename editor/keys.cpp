@@ -75,17 +75,21 @@ bool isParameter(unsigned char byte) {
 
 }  // namespace
 
+void KeyReader::startSequence(unsigned char byte, bool altered) {
+    state = State::Sequence;
+    alt = altered;
+    intro = static_cast<char>(byte);
+    parameters.clear();
+    overlong = false;
+}
+
 std::span<const Key> KeyReader::feed(unsigned char byte) {
     count = 0;
     switch (state) {
     case State::Ground: ground(byte); break;
     case State::Escape:
         if (byte == '[' || byte == 'O') {
-            state = State::Sequence;
-            alt = false;
-            intro = static_cast<char>(byte);
-            parameters.clear();
-            overlong = false;
+            startSequence(byte, false);
         } else if (byte == ESC) {
             state = State::Escape2;
         } else {
@@ -95,11 +99,7 @@ std::span<const Key> KeyReader::feed(unsigned char byte) {
         break;
     case State::Escape2:
         if (byte == '[' || byte == 'O') {
-            state = State::Sequence;
-            alt = true;
-            intro = static_cast<char>(byte);
-            parameters.clear();
-            overlong = false;
+            startSequence(byte, true);
         } else {
             state = State::Ground;  // Alt-ESC is no key
             ground(byte);

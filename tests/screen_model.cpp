@@ -439,16 +439,20 @@ void Screen::reflow(int columns) {
     pending = newPending;
 }
 
+void Screen::appendCell(std::string& out, const Cell& cell, char32_t shown) const {
+    editor::appendUtf8(out, shown);
+    for (std::size_t i = 0; i < cell.markCount; ++i) {
+        editor::appendUtf8(out, marks[cell.marks + i]);
+    }
+}
+
 std::string Screen::row(int r) const {
     std::string out;
     for (const Cell& cell : cells(r)) {
         if (cell.half == 2) {
             continue;
         }
-        editor::appendUtf8(out, cell.c == 0 ? U' ' : cell.c);
-        for (std::size_t i = 0; i < cell.markCount; ++i) {
-            editor::appendUtf8(out, marks[cell.marks + i]);
-        }
+        appendCell(out, cell, cell.c == 0 ? U' ' : cell.c);
     }
     while (!out.empty() && out.back() == ' ') {
         out.pop_back();
@@ -463,10 +467,7 @@ std::string Screen::text(int first, int last) const {
             if (cell.half == 2 || cell.c == 0) {
                 continue;
             }
-            editor::appendUtf8(out, cell.c);
-            for (std::size_t i = 0; i < cell.markCount; ++i) {
-                editor::appendUtf8(out, marks[cell.marks + i]);
-            }
+            appendCell(out, cell, cell.c);
         }
     }
     return out;
@@ -483,10 +484,7 @@ std::string Screen::textBeforeCursor(int first) const {
             if (cell.half == 2 || cell.c == 0) {
                 continue;
             }
-            editor::appendUtf8(out, cell.c);
-            for (std::size_t i = 0; i < cell.markCount; ++i) {
-                editor::appendUtf8(out, marks[cell.marks + i]);
-            }
+            appendCell(out, cell, cell.c);
         }
     }
     return out;

@@ -88,6 +88,8 @@ private:
         return {grid.data() + rowIndex(y) * static_cast<std::size_t>(width),
                 static_cast<std::size_t>(width)};
     }
+    // Appends `shown`, the cell's character, and the marks that combine with it.
+    void appendCell(std::string& out, const Cell& cell, char32_t shown) const;
     [[nodiscard]] std::span<const Cell> cells(int y) const {
         return {grid.data() + rowIndex(y) * static_cast<std::size_t>(width),
                 static_cast<std::size_t>(width)};

@@ -58,6 +58,8 @@ private:
         Paste,     // inside a bracketed paste
     };
 
+    // ESC [ or ESC O has come (after a second ESC when `altered`): a sequence starts.
+    void startSequence(unsigned char byte, bool altered);
     void ground(unsigned char byte);
     void sequence(unsigned char byte);
     void paste(unsigned char byte);
