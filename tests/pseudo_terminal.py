@@ -78,6 +78,7 @@ class Session:
         self.err_open = not errors_shown
         self.output = b""  # all the program wrote to the terminal
         self.seen = b""    # what it wrote since the last wait for a pattern
+        self.given_up = None  # what a wait that gave up waited for: the session is lost
         self.screen = pyte.Screen(columns, rows)
         self.stream = pyte.ByteStream(self.screen)
         if first_prompt:
@@ -115,7 +116,9 @@ class Session:
 
     def wait(self, ready, what, timeout=TIMEOUT):
         """Waits until `ready()` holds, taking the output meanwhile: for up to
-        `timeout` seconds, and QUIET seconds after the program last wrote."""
+        `timeout` seconds, and QUIET seconds after the program last wrote.
+        Once a wait has given up, every later one fails at once."""
+        self.check_not_lost(what)
         start = last = time.monotonic()
         while not ready():
             now = time.monotonic()
@@ -132,9 +135,14 @@ class Session:
                                          f" waiting for {what}; the output ended"
                                          f" {self.output[-300:]!r}, standard error {self.err!r}")
 
+    def check_not_lost(self, what):
+        if self.given_up is not None:
+            raise AssertionError(f"no wait for {what}: the one for {self.given_up} gave up")
+
     def late(self, what, waited, quiet):
         """The failure of a wait for `what` that took `waited` seconds, the
         last `quiet` of them with nothing from the program: what it wrote."""
+        self.given_up = what
         return AssertionError(f"waited {waited:.1f} s for {what}, the last {quiet:.1f} s with"
                               f" nothing written; the output ended {self.output[-300:]!r};"
                               f" the screen:\n{self.text()}")
@@ -203,6 +211,7 @@ class Session:
 
     def stopped(self, timeout=TIMEOUT):
         """Waits until the program has stopped (SIGTSTP), as `wait` waits."""
+        self.check_not_lost("the program to stop")
         start = last = time.monotonic()
         while True:
             pid, status = os.waitpid(self.proc.pid, os.WUNTRACED | os.WNOHANG)
