@@ -124,7 +124,10 @@ TEST(Utf8, ReadsFromAStringNoCharacterCutByItsEnd) {
     for (const std::string_view text : {"\xc3", "\xe6\x97", "\xf0\x9f\x98"}) {
         SCOPED_TRACE(text.size());
         EXPECT_EQ(editor::decodeUtf8(text, 0).length, 0u);
-        EXPECT_EQ(editor::decodeUtf8("a" + std::string(text), 1).length, 0u);
+        // Appended, not added to "a", which GCC 12 for MinGW-w64 misreads as an overlapping copy.
+        std::string after = "a";
+        after.append(text);
+        EXPECT_EQ(editor::decodeUtf8(after, 1).length, 0u);
     }
 }
 
