@@ -17,7 +17,12 @@ namespace {
 // Matches are listed in columns wide enough for any value.
 constexpr std::size_t COLUMN = 13;
 
+}  // namespace
+
 std::string commonPrefix(const std::vector<std::string>& words) {
+    if (words.empty()) {
+        return {};
+    }
     std::string prefix = words.front();
     for (const std::string& word : words) {
         const auto mismatch = std::mismatch(prefix.begin(), prefix.end(), word.begin(), word.end());
@@ -25,8 +30,6 @@ std::string commonPrefix(const std::vector<std::string>& words) {
     }
     return prefix;
 }
-
-}  // namespace
 
 struct Editor::State {
     State(Complete completer, Options chosen)

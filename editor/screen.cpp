@@ -30,51 +30,6 @@ namespace {
 
 constexpr char32_t REPLACEMENT = 0xfffd;
 
-struct Decoded {
-    char32_t code;
-    std::size_t length;  // 0: the byte at hand is not UTF-8
-};
-
-// Reads the character that starts `text` at `at`.
-Decoded decode(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) {
-        return {lead, 1};
-    }
-    std::size_t length = 0;
-    char32_t code = 0;
-    char32_t least = 0;
-    if ((lead & 0xe0) == 0xc0) {
-        length = 2;
-        code = lead & 0x1fu;
-        least = 0x80;
-    } else if ((lead & 0xf0) == 0xe0) {
-        length = 3;
-        code = lead & 0x0fu;
-        least = 0x800;
-    } else if ((lead & 0xf8) == 0xf0) {
-        length = 4;
-        code = lead & 0x07u;
-        least = 0x10000;
-    } else {
-        return {0, 0};
-    }
-    if (text.size() - at < length) {
-        return {0, 0};
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xc0) != 0x80) {
-            return {0, 0};
-        }
-        code = (code << 6) | (next & 0x3fu);
-    }
-    if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
-        return {0, 0};
-    }
-    return {code, length};
-}
-
 // Appends ESC [ n `final`, the count left out when it is 1.
 void appendMove(std::string& out, int n, char final) {
     out += "\x1b[";
@@ -95,7 +50,7 @@ void glyphsOf(std::string_view text, std::size_t source, int width, Add add, Joi
             ++at;
             continue;
         }
-        const Decoded decoded = decode(text, at);
+        const Utf8Character decoded = decodeUtf8(text, at);
         const std::size_t here = at;
         at += std::max<std::size_t>(decoded.length, 1);
         if (decoded.length == 0) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/utf8.h"
 #include "screen_model.h"
 
 namespace {
@@ -67,23 +68,13 @@ void expectShown(const Terminal& t, std::string_view prompt, std::string_view te
     EXPECT_FALSE(screen.wrapPending());
 }
 
-// The columns that `text`, as drawn, takes.
+// The columns that `text` (UTF-8, as `shown` writes it) takes.
 int columnsIn(std::string_view text) {
     int columns = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        if ((lead & 0xc0) == 0x80) {
-            continue;
-        }
-        char32_t c = lead < 0x80   ? lead
-                     : lead < 0xe0 ? lead & 0x1fu
-                     : lead < 0xf0 ? lead & 0x0fu
-                                   : lead & 0x07u;
-        for (std::size_t i = at + 1;
-             i < text.size() && (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80; ++i) {
-            c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3fu);
-        }
-        columns += columnsOf(c);
+    for (std::size_t at = 0; at < text.size();) {
+        const editor::Utf8Character c = editor::decodeUtf8(text, at);
+        columns += columnsOf(c.code);
+        at += std::max<std::size_t>(c.length, 1);
     }
     return columns;
 }

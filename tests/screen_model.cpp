@@ -6,6 +6,12 @@
 #include "editor/screen.h"
 #include "editor/utf8.h"
 
+namespace {
+
+using Step = editor::Utf8Reader::Step;
+
+}  // namespace
+
 Screen::Screen(int columns, int rowCount) {
     reset(columns, rowCount);
 }
@@ -24,9 +30,7 @@ void Screen::reset(int columns, int rowCount) {
     problem.clear();
     fed = 0;
     state = State::Text;
-    code = 0;
-    needed = 0;
-    least = 0;
+    utf8.reset();
     parameters[0] = 0;
     parameters[1] = 0;
     parameterCount = 0;
@@ -74,19 +78,16 @@ void Screen::feed(std::string_view bytes) {
             }
             continue;
         }
-        if (needed > 0) {
-            if ((b & 0xc0) == 0x80) {
-                code = (code << 6) | (b & 0x3f);
-                if (--needed == 0) {
-                    if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
-                        flag("invalid UTF-8");
-                    } else {
-                        take(code);
-                    }
-                }
+        if (utf8.partway()) {
+            const Step step = utf8.feed(b);
+            if (step == Step::Character) {
+                take(utf8.character());
+            } else if (step == Step::Invalid) {
+                flag("invalid UTF-8");
+            }
+            if (step != Step::CutShort) {
                 continue;
             }
-            needed = 0;
             flag("a UTF-8 character cut short");
         }
         if (b == 0x1b) {
@@ -95,19 +96,7 @@ void Screen::feed(std::string_view bytes) {
             control(b);
         } else if (b < 0x80) {
             take(b);
-        } else if ((b & 0xe0) == 0xc0) {
-            code = b & 0x1f;
-            needed = 1;
-            least = 0x80;
-        } else if ((b & 0xf0) == 0xe0) {
-            code = b & 0x0f;
-            needed = 2;
-            least = 0x800;
-        } else if ((b & 0xf8) == 0xf0) {
-            code = b & 0x07;
-            needed = 3;
-            least = 0x10000;
-        } else {
+        } else if (utf8.feed(b) == Step::Invalid) {
             flag("invalid UTF-8");
         }
     }

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/utf8.h"
+
 class Screen {
 public:
     Screen(int columns, int rows);
@@ -117,9 +119,7 @@ private:
 
     // The reader's state between bytes.
     enum class State { Text, Escape, Sequence } state = State::Text;
-    char32_t code = 0;   // a UTF-8 character being read
-    int needed = 0;      // its bytes still to come
-    char32_t least = 0;  // the smallest code point of its length (no overlong forms)
+    editor::Utf8Reader utf8;  // a UTF-8 character being read
     int parameters[2] = {0, 0};
     int parameterCount = 0;
     bool badSequence = false;
