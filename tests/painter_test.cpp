@@ -213,8 +213,7 @@ TEST(Painter, RedrawsWhatChanged) {
         {"typing at the end, up to a row's end", "add ", 4, "add 1", 5, "1 \r"},
         {"typing at the start of a new row", "add 1", 5, "add 12", 6, "2"},
         {"typing several characters", "a", 1, "add", 3, "dd"},
-        {"typing a wide character that does not fit", "add ", 4, "add " + wide, 7,
-         " \xe4\xb8\x80"},
+        {"typing a wide character that does not fit", "add ", 4, "add " + wide, 7, " \xe4\xb8\x80"},
         {"typing a combining mark", "add e", 5, "add e" + acute, 7, nullptr},
         {"inserting in the middle", "add 123456789", 9, "add 1234x56789", 10, nullptr},
         {"deleting at the end", "add 123456789", 13, "add 12345678", 12, nullptr},
@@ -308,8 +307,8 @@ TEST(Painter, RedrawsForANewWidthBelowWhatWasThere) {
         {"three rows, narrower, cut", std::string(104, '3'), std::string::npos, 40, 39, false,
          true},
         {"three rows, much narrower, cut", std::string(104, '3'), 10, 40, 13, false, false},
-        {"four rows, narrower, cut", std::string(150, '4') + wide, std::string::npos, 40, 30,
-         false, false},
+        {"four rows, narrower, cut", std::string(150, '4') + wide, std::string::npos, 40, 30, false,
+         false},
         {"four rows, wider, cut", std::string(150, '4') + wide, 70, 40, 90, false, true},
         {"two rows, wider, cut", std::string(50, '2'), std::string::npos, 40, 80, false, false},
         {"one row, wider, reflowed", std::string(20, '1'), 3, 40, 80, true, true},
@@ -593,13 +592,28 @@ TEST(ScreenModel, MovesAndErases) {
 
 TEST(ScreenModel, FlagsWhatItDoesNotKnow) {
     const char* const faults[] = {
-        "\x1b[?2004h", "\x1b[m",
+        "\x1b[?2004h",
+        "\x1b[m",
         "\x1b\x37",  // ESC 7
-        "\t",          "\x7f",    "\xc2\x9b", "\xff",       "\xe4\xb8",   "\xc0\xaf",
-        "\x1b[1;2A",   "\x1b[3K", "abcd\b",   "abcd\x1b[K", "abcd\x1b[C",
+        "\t",
+        "\x7f",
+        "\xc2\x9b",
+        "\xff",
+        "\xe4\xb8",
+        "\xc0\xaf",
+        "\x1b[1;2A",
+        "\x1b[3K",
+        "abcd\b",
+        "abcd\x1b[K",
+        "abcd\x1b[C",
         // What terminals do differently: a move, a line feed or an erase
         // while a wrap is pending, a wide character in the last column.
-        "abcd\x1b[A", "abcd\x1b[B", "abcd\x1b[D", "abcd\x1b[J", "abcd\n", "abc\xe4\xb8\x80",
+        "abcd\x1b[A",
+        "abcd\x1b[B",
+        "abcd\x1b[D",
+        "abcd\x1b[J",
+        "abcd\n",
+        "abc\xe4\xb8\x80",
     };
     for (const char* bytes : faults) {
         SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
