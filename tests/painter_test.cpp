@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/editor.h"
 #include "screen_model.h"
 
 namespace {
@@ -668,6 +669,71 @@ TEST(ScreenModel, ReflowsAsTmuxDoes) {
     EXPECT_EQ(wide.cursorRow(), 1);
     EXPECT_EQ(wide.cursorColumn(), 1);
     EXPECT_TRUE(screen.ok() && wrapped.ok() && wide.ok());
+}
+
+}  // namespace
+
+namespace {
+
+// The editor over the screen model: what Ctrl-L and a Tab list draw stays on
+// a small screen, with a prompt of many rows (the prompts of many commands
+// typed on one line) and at ten columns.
+TEST(EditorOnScreen, KeepsTheLineAndAListingOnTheScreen) {
+    const auto complete = [](std::string_view, std::size_t limit) {
+        editor::Matches found;
+        found.typed = 2;  // "-2"
+        for (std::size_t i = 0; i < 200; ++i) {
+            if (found.words.size() < limit) {
+                found.words.push_back("-2" + std::to_string(i) + "0000000");
+            } else {
+                ++found.more;
+            }
+        }
+        return found;
+    };
+    std::string many;
+    for (int i = 0; i < 600; ++i) {
+        many += "set> ";
+    }
+    const struct {
+        const char* name;
+        std::string prompt;
+        int columns;
+        int rows;
+    } rows[] = {
+        {"ten columns", "set> ", 10, 12},
+        {"six hundred prompts", many, 80, 24},
+        {"six hundred prompts, ten columns", many, 10, 24},
+        {"a short window", "set> ", 30, 4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Screen screen(row.columns, row.rows);
+        editor::Editor edit(complete, {});
+        std::string out;
+        edit.begin(row.prompt, {row.columns, row.rows}, out);
+        for (const char c : std::string("search -2")) {
+            edit.feed(static_cast<unsigned char>(c), out);
+        }
+        screen.feed(out);
+        out.clear();
+        edit.feed(0x0c, out);  // Ctrl-L: the prompt's last row and the line, at the top
+        screen.feed(out);
+        out.clear();
+        const std::string tail = row.prompt.substr(editor::lastRowStart(row.prompt, row.columns));
+        EXPECT_EQ(screen.text(0, row.rows - 1), tail + "search -2");
+        EXPECT_EQ(screen.scrolled(), 0);
+        edit.feed('\t', out);  // the listing, then the line, all on the screen
+        screen.feed(out);
+        ASSERT_TRUE(screen.ok()) << screen.fault();
+        // The line above the listing may go off the top, the listing not.
+        EXPECT_LE(screen.scrolled(), editor::rowsOf(tail + "search -2", row.columns));
+        const std::string drawn = tail + "search -2";
+        const int line = screen.cursorRow() - (editor::rowsOf(drawn, row.columns) - 1);
+        EXPECT_NE(screen.text(0, line - 1).find("-200000000"), std::string::npos);
+        EXPECT_EQ(screen.text(line, row.rows - 1), drawn);
+        EXPECT_NE(screen.text(0, line - 1).find(" more"), std::string::npos);
+    }
 }
 
 }  // namespace
