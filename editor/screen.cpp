@@ -402,16 +402,19 @@ void Painter::moveTo(Place place, std::string& out) {
 void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out) {
     const Layout& d = layout;
     const std::size_t count = d.glyphs.size();
-    // A row not drawn yet is reached as the terminal wraps into it: from the
-    // end of the row before, or, when that is full, after its last glyph is
-    // written again.
+    // A glyph that starts a row is written from the end of the row before,
+    // which is filled first when a wide glyph did not fit there; a row not
+    // drawn yet is reached as the terminal wraps into it, after the last
+    // glyph of a full row before it is written again.
     Place place = from < count ? Place{d.glyphs[from].row, d.glyphs[from].column} : d.end;
-    if (from > 0 && from < count && place.column == 0 && place.row > shownLast) {
+    if (from > 0 && from < count && place.column == 0) {
         const Glyph& before = d.glyphs[from - 1];
-        place = {before.row, before.column + before.columns};
-        if (place.column == d.width) {
+        const Place end{before.row, before.column + before.columns};
+        if (end.column < d.width) {
+            place = end;
+        } else if (place.row > shownLast) {
             --from;
-            place.column = before.column;
+            place = {before.row, before.column};
         }
     }
     moveTo(onScreen(place), out);
@@ -439,13 +442,16 @@ void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out)
         out += ' ';
         at = {at.row + 1, 1};
         reach = std::max(reach, at.row);
-        if (erase) {
+        if (erase && d.width > 1) {
             out += "\x1b[J";
         }
         out += '\r';
         at.column = 0;
+        if (erase && d.width == 1) {
+            out += "\x1b[J";  // one column holds no more than the space
+        }
     } else if (erase) {
-        if (at.column == 0 && at.row > base) {
+        if (at.column == 0 && at.row > base && d.width > 1) {
             // The row above wraps into this one: it is erased from its
             // second column, which a space fills first.
             out += ' ';
@@ -644,6 +650,30 @@ int Painter::rowsBelowCursor() const {
         return 0;
     }
     return std::max(0, std::min(rows() - 1, shownLast) - layout.cursor.row);
+}
+
+std::string filled(std::string_view text, int width) {
+    width = std::max(width, 1);
+    std::string out;
+    int column = 0;
+    glyphsOf(
+        text, 0, width,
+        [&](std::size_t, char32_t c, int columns) {
+            if (column + columns > width) {
+                out.append(static_cast<std::size_t>(width - column), ' ');
+                column = 0;
+            }
+            appendDrawn(out, c);
+            column = (column + columns) % width;
+        },
+        [&](std::size_t, std::string_view mark) {
+            if (out.empty()) {
+                out += ' ';
+                column = 1 % width;
+            }
+            out.append(mark);
+        });
+    return out;
 }
 
 int rowsOf(std::string_view text, int width) {

@@ -130,6 +130,11 @@ private:
 // combining character with nothing before it follows a space.
 std::string shown(std::string_view text, int width);
 
+// What a terminal `width` columns wide holds when `text` is drawn from its
+// first column: `shown`, with a space that fills the row before each wide
+// character that does not fit at its end.
+std::string filled(std::string_view text, int width);
+
 // The rows that `text` takes from the first column of a terminal `width`
 // columns wide, the row the cursor goes on after a full last row included.
 int rowsOf(std::string_view text, int width);
