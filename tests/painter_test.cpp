@@ -228,6 +228,10 @@ TEST(Painter, RedrawsWhatChanged) {
         {"moving to a row's start", "add 123456", 6, "add 123456", 5, "\r"},
         {"replacing a wide character by a narrow one", wide + wide + "ab", 6, "x" + wide + "ab", 1,
          nullptr},
+        {"a wide character in place of a row's last", "abcdX", 5, "abcd" + wide, 7,
+         "\x1b[A\x1b[9C \xe4\xb8\x80"},
+        {"deleting back to a row's start, after a full row", "abcdefg", 7, "abcde", 5,
+         "\r \x1b[J\r"},
         {"nothing changed", "add 12", 3, "add 12", 3, ""},
     };
     for (const auto& row : rows) {
