@@ -57,17 +57,6 @@ struct Editor::State {
     std::string entered;      // the line of the last Event::Line, with its line end
     bool changed = false;     // the line changed since it was drawn (as during a paste)
     bool promptTail = false;  // the prompt is drawn from its last row on
-
-    // What the painter was last given, while the screen shows it: a key that
-    // changes none of it draws nothing.
-    struct Drawn {
-        std::string prompt;
-        std::string text;
-        std::size_t cursor = 0;
-        int width = 0;
-        int height = 0;
-        bool valid = false;
-    } drawn;
 };
 
 void Editor::State::draw(std::string& out, std::string_view suffix) {
@@ -81,23 +70,13 @@ void Editor::State::draw(std::string& out, std::string_view suffix) {
     const std::string_view before = search.active ? std::string_view(searchPrompt) : shownPrompt();
     changed = false;
     if (suffix.empty()) {
-        if (drawn.valid && drawn.width == size.columns && drawn.height == size.rows
-            && drawn.cursor == line.cursor() && drawn.prompt == before
-            && drawn.text == line.text()) {
-            return;  // a key that changed nothing
-        }
+        // The painter finds what changed, and draws nothing for a key that
+        // changed nothing.
         painter.draw(before, line.text(), line.cursor(), size.columns, size.rows, out);
-        drawn.prompt.assign(before);
-        drawn.text.assign(line.text());
-        drawn.cursor = line.cursor();
-        drawn.width = size.columns;
-        drawn.height = size.rows;
-        drawn.valid = true;
     } else {
         std::string text(line.text());
         text += suffix;
         painter.draw(before, text, text.size(), size.columns, size.rows, out);
-        drawn.valid = false;
     }
 }
 
@@ -108,12 +87,10 @@ std::string_view Editor::State::shownPrompt() const {
 
 void Editor::State::finish(std::string& out) {
     painter.finish(out);
-    drawn.valid = false;
 }
 
 void Editor::State::forget() {
     painter.forget();
-    drawn.valid = false;
 }
 
 bool Editor::State::allowed(Command command) const {
@@ -156,7 +133,6 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
     case Command::Quit: return Event::Quit;
     case Command::ClearScreen:
         painter.clearScreen(out);
-        drawn.valid = false;
         promptTail = true;
         draw(out);
         return Event::None;

@@ -146,10 +146,12 @@ void appendDrawn(std::string& out, char32_t c) {
 // The first place where `a` and `b` differ, or the length of the shorter.
 std::size_t firstDifference(std::string_view a, std::string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
-    constexpr std::size_t BLOCK = 64;
     std::size_t at = 0;
-    while (at + BLOCK <= common && std::memcmp(a.data() + at, b.data() + at, BLOCK) == 0) {
-        at += BLOCK;
+    // By blocks, each size narrowing the place down for the next.
+    for (const std::size_t block : {std::size_t{4096}, std::size_t{256}, std::size_t{16}}) {
+        while (at + block <= common && std::memcmp(a.data() + at, b.data() + at, block) == 0) {
+            at += block;
+        }
     }
     while (at < common && a[at] == b[at]) {
         ++at;
@@ -184,12 +186,15 @@ std::size_t Painter::layOut(std::string_view prompt, std::string_view text, std:
     // ASCII byte: when one is just before the change, every glyph that starts
     // before it stays.
     bool same = false;
+    bool samePrompt = false;
     std::size_t kept = 0;
+    std::size_t textKept = 0;  // the bytes the text starts with as it was
     if (width == d.width) {
-        const bool samePrompt = prompt == d.prompt;
+        samePrompt = prompt == d.prompt;
         const std::string_view was = samePrompt ? std::string_view(d.text) : d.prompt;
         const std::string_view now = samePrompt ? text : prompt;
         const std::size_t differ = firstDifference(was, now);
+        textKept = samePrompt ? differ : 0;
         same = samePrompt && differ == was.size() && differ == now.size();
         const std::size_t change = (samePrompt ? prompt.size() : 0) + differ;
         const std::size_t lookBack =
@@ -214,8 +219,10 @@ std::size_t Painter::layOut(std::string_view prompt, std::string_view text, std:
         const std::size_t from = kept < d.glyphs.size() ? d.glyphs[kept].source : 0;
         d.glyphs.resize(kept);
         d.bytes.resize(bytesKept);
-        d.prompt.assign(prompt);
-        d.text.assign(text);
+        if (!samePrompt) {
+            d.prompt.assign(prompt);
+        }
+        d.text.replace(textKept, std::string::npos, text.substr(textKept));  // what changed only
         d.width = width;
         const auto add = [&](std::size_t source, char32_t c, int columns) {
             const std::size_t start = d.bytes.size();
