@@ -192,6 +192,8 @@ def resized(session, columns, rows):
     """Changes the window's size and waits for the program's redraw for it:
     the bytes after the change include a drawing of the whole line, which
     the program writes at once."""
+    while session.pump(0):
+        pass  # what came before the change is not taken for its redraw
     session.seen = b""
     session.resize(columns, rows)
     session.wait_for(CLEAR_BELOW, f"the redraw for {columns} columns")
@@ -256,7 +258,8 @@ def check_after_resize(test, session, before, text, cursor, width, height):
 class Tmux(unittest.TestCase):
     """The program in tmux, which wraps rows again on a change of width."""
 
-    def setUp(self):
+    def begin_case(self):
+        """A tmux server of its own, and a file that takes the program's output."""
         self.socket = f"intset-screen-{uuid.uuid4().hex}"
         self.work = tempfile.mkdtemp()
         self.log = os.path.join(self.work, "output")
@@ -266,7 +269,7 @@ class Tmux(unittest.TestCase):
         return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
                               check=True, capture_output=True, text=True).stdout
 
-    def tearDown(self):
+    def end_case(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
         shutil.rmtree(self.work, ignore_errors=True)
 
@@ -318,7 +321,7 @@ class Tmux(unittest.TestCase):
             with self.subTest(name):
                 tall = "taller" in name
                 height = 8 if tall else 24
-                self.setUp()
+                self.begin_case()
                 try:
                     self.start(width, height)
                     before = []
@@ -360,7 +363,7 @@ class Tmux(unittest.TestCase):
                                      [PROMPT + text, "Error! Please enter only a number after 'add'."])
                     self.assertEqual(lines[:len(before)], before)
                 finally:
-                    self.tearDown()
+                    self.end_case()
 
     def shown(self, text, width):
         lines = self.capture()
