@@ -186,7 +186,10 @@ void Editor::State::completeWord(std::string& out) {
         draw(out);
         return;
     }
-    // The rows of the listing, as many as fit; those left out are counted.
+    // The rows of the listing, as many as fit above a count as long as it can
+    // now be; those left out are counted.
+    const std::string most = "... and " + std::to_string(found.more + found.words.size()) + " more";
+    const int fit = std::max(listRows, size.rows - lineRows - rowsOf(most, width));
     std::string listing;
     int rows = 0;
     std::size_t listed = 0;
@@ -204,7 +207,7 @@ void Editor::State::completeWord(std::string& out) {
             row += word;
         }
         const int taken = rowsOf(row, width);
-        if (rows > 0 && rows + taken > listRows) {
+        if (rows > 0 && rows + taken > fit) {
             break;
         }
         listing += row;

@@ -390,11 +390,12 @@ TEST(Painter, LeavesTheLineOneLineForTheTerminal) {
 TEST(Painter, DrawsALineTallerThanTheWindow) {
     constexpr int WIDTH = 10;
     constexpr int HEIGHT = 4;
-    const auto check = [&](const Terminal& t, const std::string& text, std::size_t cursor) {
+    const auto check = [&](const Terminal& t, const std::string& text, std::size_t cursor,
+                           const std::string& prompt = "set> ") {
         const Screen& screen = t.screen;
         ASSERT_TRUE(screen.ok()) << screen.fault();
-        const std::string line = drawnAt("set> " + text, WIDTH);
-        const std::string before = drawnAt("set> " + text.substr(0, cursor), WIDTH);
+        const std::string line = drawnAt(prompt + text, WIDTH);
+        const std::string before = drawnAt(prompt + text.substr(0, cursor), WIDTH);
         // The line's rows; the cursor's, and its column.
         std::vector<std::string> lineRows;
         for (std::size_t at = 0; at <= line.size(); at += WIDTH) {
@@ -429,6 +430,15 @@ TEST(Painter, DrawsALineTallerThanTheWindow) {
             t.draw("set> ", text, cursor);
             check(t, text, cursor);
         }
+        // A search, its prompt in place of the line's, the cursor on a match.
+        const std::string search = "(reverse-i-search)`k': ";
+        for (const std::size_t cursor : {std::size_t{10}, std::size_t{36}, std::size_t{0}}) {
+            SCOPED_TRACE(testing::Message() << "search, cursor " << cursor);
+            t.draw(search, text, cursor);
+            check(t, text, cursor, search);
+        }
+        t.draw("set> ", text, 0);
+        check(t, text, 0);
         // Typing at the start, which moves every row, and deleting there.
         for (int i = 0; i < 12; ++i) {
             text.insert(text.begin(), 'X');
