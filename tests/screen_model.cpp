@@ -20,7 +20,7 @@ void Screen::reset(int columns, int rowCount) {
     width = std::max(columns, 1);
     height = std::max(rowCount, 1);
     grid.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Cell{});
-    wraps.assign(static_cast<std::size_t>(height), 0);
+    wraps_.assign(static_cast<std::size_t>(height), 0);
     top = 0;
     marks.clear();
     cursorX = 0;
@@ -115,6 +115,9 @@ void Screen::control(char32_t c) {
         pending = false;
         break;
     case '\n':
+        if (pending) {
+            flag("a line feed while a wrap is pending");
+        }
         pending = false;
         lineFeed();
         break;
@@ -136,8 +139,8 @@ void Screen::sequence(char final) {
         flag("a control sequence with unknown parameters");
         return;
     }
-    if (pending && (final == 'C' || final == 'D' || final == 'K' || final == 'J')) {
-        flag("a move along the row or an erase while a wrap is pending");
+    if (pending && final != 'H') {
+        flag("a cursor move or an erase while a wrap is pending");
     }
     switch (final) {
     case 'A': cursorY = std::max(cursorY - n, 0); break;
@@ -209,7 +212,9 @@ void Screen::put(char32_t c, int columns) {
         return;
     }
     if (columns == 2 && cursorX == width - 1) {
-        // It does not fit: it goes to the next row, the last column as it was.
+        // It does not fit: xterm and tmux take it to the next row, the last
+        // column as it was; others cut it.
+        flag("a wide character in the last column");
         wrapped(cursorY) = 1;
         cursorX = 0;
         lineFeed();
@@ -281,6 +286,9 @@ void Screen::erase(int y, int from, int to) {
     }
     if (from == 0 && to == width) {
         wrapped(y) = 0;
+        if (y > 0) {
+            wrapped(y - 1) = 0;  // nothing wraps into an erased row
+        }
     }
 }
 
@@ -300,7 +308,7 @@ std::vector<Screen::Line> Screen::lines() const {
     std::vector<Line> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
         const std::span<const Cell> row = cells(y);
-        rows[static_cast<std::size_t>(y)] = {{row.begin(), row.end()}, wraps[rowIndex(y)] != 0};
+        rows[static_cast<std::size_t>(y)] = {{row.begin(), row.end()}, wraps_[rowIndex(y)] != 0};
     }
     return rows;
 }
@@ -310,10 +318,10 @@ void Screen::store(const std::vector<Line>& rows) {
     width = static_cast<int>(rows.front().cells.size());
     top = 0;
     grid.clear();
-    wraps.clear();
+    wraps_.clear();
     for (const Line& row : rows) {
         grid.insert(grid.end(), row.cells.begin(), row.cells.end());
-        wraps.push_back(row.wrapped ? 1 : 0);
+        wraps_.push_back(row.wrapped ? 1 : 0);
     }
 }
 
@@ -452,7 +460,9 @@ std::string Screen::row(int r) const {
 std::string Screen::text(int first, int last) const {
     std::string out;
     for (int r = std::max(first, 0); r <= last && r < height; ++r) {
-        for (const Cell& cell : cells(r)) {
+        const std::span<const Cell> row = cells(r);
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            const Cell& cell = row[x];
             if (cell.half == 2 || cell.c == 0) {
                 continue;
             }

@@ -166,8 +166,9 @@ class AtATerminal(unittest.TestCase):
         for first in range(1000, 1200, 20):
             self.term.keys(" ".join(f"add {i}" for i in range(first, first + 20)), "Enter")
         self.term.keys("C-l", "search 1", "Tab")
-        # Six columns on the 21 rows left by the count and the two rows of the line.
-        screen = self.term.wait_text("... and 74 more")
+        # Six columns on the 22 rows left by the count and the line, whose
+        # prompt of twenty pending prompts is drawn from its last row.
+        screen = self.term.wait_text("... and 68 more")
         self.assertIn("1000         1001         1002", screen)
         self.assertTrue(screen.rstrip().endswith("set> search 1"))
 
