@@ -233,9 +233,7 @@ void start(const Script& script) {
     s.script = script;
     s.trace = Trace{};
     s.modes = cookedModes();
-    if (!script.cooked) {
-        s.modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
-    }
+    s.modes.c_lflag &= ~script.off;
     s.started = s.modes;
     s.flags = O_RDWR | (script.nonBlocking ? O_NONBLOCK : 0);
     s.startFlags = s.flags;

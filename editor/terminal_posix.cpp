@@ -103,14 +103,16 @@ void writeNow(std::string_view* pieces, std::size_t count) {
     }
 }
 
-// Writes `last`, then what ends the line shown, and bracketed paste off, in
-// one write; then gives back the modes as found. Allocates nothing.
+// Writes `last`, the drawing that ends the line, or else what ends the
+// line shown, and bracketed paste off, in one write; then gives back the
+// modes as found. Until it is written, what ends the line shown is kept for
+// a signal that comes meanwhile. Allocates nothing.
 void giveBack(std::string_view last, bool inHandler) noexcept {
     if (inRawMode == 0) {
         return;
     }
     std::string_view pieces[] = {
-        last, std::string_view(ending, static_cast<std::size_t>(endingLength)),
+        last.empty() ? std::string_view(ending, static_cast<std::size_t>(endingLength)) : last,
         pasting != 0 ? PASTE_OFF : std::string_view()};
     if (inHandler) {
         writeNow(pieces, std::size(pieces));
@@ -369,7 +371,6 @@ void Editing::showing(int rowsBelow) noexcept {
 }
 
 void Editing::close(std::string_view last) {
-    setEnding(-1);
     giveBack(last, false);
 }
 

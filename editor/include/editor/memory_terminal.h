@@ -58,24 +58,26 @@ struct Script {
     std::string_view input;  // all that is typed
     // The sizes in which the input arrives, in turn, and from the first again
     // when they run out; none: all at once. A read takes at most one.
-    std::span<const std::size_t> pieces;
+    std::span<const std::size_t> pieces{};
     int in = 0;  // the descriptors the terminal is open at; any other is no terminal
     int out = 1;
     bool inIsTerminal = true;
     bool outIsTerminal = true;
-    bool cooked = true;         // the modes a shell leaves: echo, by lines, signals, IXON
+    // Local modes turned off (ECHO, ICANON) in the modes a shell leaves:
+    // echo, a line at a time, the keys' signals, IXON.
+    tcflag_t off = 0;
     int columns = 80;           // the window
     int rows = 24;
     bool nonBlocking = false;   // O_NONBLOCK set on the terminal
     bool stalled = false;       // the terminal takes no output: a write waits for ever
-    std::span<const int> ignored;  // signals ignored from the start
-    std::span<const int> blocked;  // signals blocked from the start
+    std::span<const int> ignored{};  // signals ignored from the start
+    std::span<const int> blocked{};  // signals blocked from the start
     // The k-th call (of any kind, counted from the start of the run) goes as
     // faults[k]; calls past the end go as asked.
-    std::span<const Fault> faults;
+    std::span<const Fault> faults{};
     // The window's width after the k-th stop, set (with a SIGWINCH) before the
     // SIGCONT that ends it; none or 0: unchanged.
-    std::span<const int> widthsWhileStopped;
+    std::span<const int> widthsWhileStopped{};
 };
 
 // One call as it was made.
