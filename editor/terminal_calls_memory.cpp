@@ -12,7 +12,8 @@
 namespace memory_terminal {
 namespace {
 
-constexpr int SIGNALS = NSIG;
+// The signals played: the standard ones, below the real-time signals.
+constexpr int STANDARD = 32;
 
 struct State {
     Script script;
@@ -22,8 +23,8 @@ struct State {
     int flags = O_RDWR;
     int startFlags = O_RDWR;
     int columns = 80;
-    struct sigaction actions[SIGNALS]{};
-    struct sigaction startActions[SIGNALS]{};
+    struct sigaction actions[STANDARD]{};
+    struct sigaction startActions[STANDARD]{};
     sigset_t mask{};
     sigset_t startMask{};
     sigset_t pending{};
@@ -63,7 +64,10 @@ void act(int signal, const sigset_t* after = nullptr);
 // Delivers every pending signal the mask no longer blocks.
 void deliverPending() {
     State& s = state();
-    for (int signal = 1; signal < SIGNALS && s.trace.died == 0; ++signal) {
+    if (sigisemptyset(&s.pending) == 1) {
+        return;
+    }
+    for (int signal = 1; signal < STANDARD && s.trace.died == 0; ++signal) {
         if (sigismember(&s.pending, signal) == 1 && sigismember(&s.mask, signal) != 1) {
             sigdelset(&s.pending, signal);
             act(signal);
@@ -114,11 +118,7 @@ void act(int signal, const sigset_t* after) {
         }
     }
     const sigset_t saved = s.mask;
-    for (int other = 1; other < SIGNALS; ++other) {
-        if (sigismember(&action.sa_mask, other) == 1) {
-            sigaddset(&s.mask, other);
-        }
-    }
+    sigorset(&s.mask, &s.mask, &action.sa_mask);
     if ((static_cast<unsigned>(action.sa_flags) & SA_NODEFER) == 0) {
         sigaddset(&s.mask, signal);
     }
@@ -172,7 +172,7 @@ bool faulted(Kind kind, int argument, long& result, Fault& fault) {
     if (fault.type == Fault::Type::Resize) {
         s.columns = std::clamp(fault.value, 1, 500);
         send(SIGWINCH);
-    } else if (fault.type == Fault::Type::Signal && fault.value > 0 && fault.value < SIGNALS) {
+    } else if (fault.type == Fault::Type::Signal && fault.value > 0 && fault.value < STANDARD) {
         send(fault.value);
     }
     const bool interruptible =
@@ -205,25 +205,14 @@ std::size_t arrived(State& s) {
     return std::min(left, s.pieceLeft);
 }
 
-bool sameAction(const struct sigaction& a, const struct sigaction& b) {
-    if (a.sa_handler != b.sa_handler || a.sa_flags != b.sa_flags) {
-        return false;
-    }
-    for (int signal = 1; signal < SIGNALS; ++signal) {
-        if (sigismember(&a.sa_mask, signal) != sigismember(&b.sa_mask, signal)) {
-            return false;
-        }
-    }
-    return true;
+// Every set here is made by sigemptyset and changed by sigaddset, sigdelset
+// and sigorset, which leave no byte of it undefined: a set is its bytes.
+bool sameSet(const sigset_t& a, const sigset_t& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-bool sameSet(const sigset_t& a, const sigset_t& b) {
-    for (int signal = 1; signal < SIGNALS; ++signal) {
-        if (sigismember(&a, signal) != sigismember(&b, signal)) {
-            return false;
-        }
-    }
-    return true;
+bool sameAction(const struct sigaction& a, const struct sigaction& b) {
+    return a.sa_handler == b.sa_handler && a.sa_flags == b.sa_flags && sameSet(a.sa_mask, b.sa_mask);
 }
 
 }  // namespace
@@ -231,14 +220,24 @@ bool sameSet(const sigset_t& a, const sigset_t& b) {
 void start(const Script& script) {
     State& s = state();
     s.script = script;
-    s.trace = Trace{};
+    // Cleared, their memory kept from run to run.
+    s.trace.written.clear();
+    s.trace.read = 0;
+    s.trace.calls.clear();
+    s.trace.sent.clear();
+    s.trace.stops.clear();
+    s.trace.died = 0;
+    s.trace.death = {};
+    s.trace.hangs = 0;
+    s.trace.hangsInHandler = 0;
     s.modes = cookedModes();
     s.modes.c_lflag &= ~script.off;
     s.started = s.modes;
     s.flags = O_RDWR | (script.nonBlocking ? O_NONBLOCK : 0);
     s.startFlags = s.flags;
     s.columns = script.columns;
-    for (auto& action : s.actions) {
+    for (int signal = 0; signal < STANDARD; ++signal) {
+        struct sigaction& action = s.actions[signal];
         action = {};
         action.sa_handler = SIG_DFL;
         sigemptyset(&action.sa_mask);
@@ -246,7 +245,7 @@ void start(const Script& script) {
     for (const int signal : script.ignored) {
         s.actions[signal].sa_handler = SIG_IGN;
     }
-    std::copy(std::begin(s.actions), std::end(s.actions), std::begin(s.startActions));
+    std::copy_n(std::begin(s.actions), STANDARD, std::begin(s.startActions));
     sigemptyset(&s.mask);
     for (const int signal : script.blocked) {
         sigaddset(&s.mask, signal);
@@ -293,7 +292,7 @@ std::string changedSinceStart() {
     if (s.flags != s.startFlags) {
         note("flags");
     }
-    for (int signal = 1; signal < SIGNALS; ++signal) {
+    for (int signal = 1; signal < STANDARD; ++signal) {
         if (!sameAction(s.actions[signal], s.startActions[signal])) {
             note(std::string(sigabbrev_np(signal) != nullptr ? sigabbrev_np(signal) : "?")
                  + "'s disposition");
@@ -358,7 +357,7 @@ int windowSize(int fd, winsize& size) {
 
 int action(int signal, const struct sigaction* now, struct sigaction* before) {
     MEMORY_CALL(int, Kind::Action, signal)
-    if (signal <= 0 || signal >= memory_terminal::SIGNALS) {
+    if (signal <= 0 || signal >= memory_terminal::STANDARD) {
         return static_cast<int>(record(Kind::Action, signal, -1, EINVAL));
     }
     if (before != nullptr) {
@@ -380,7 +379,7 @@ int mask(int how, const sigset_t* now, sigset_t* before) {
         *before = s.mask;
     }
     if (now != nullptr) {
-        for (int signal = 1; signal < memory_terminal::SIGNALS; ++signal) {
+        for (int signal = 1; signal < memory_terminal::STANDARD; ++signal) {
             const bool in = sigismember(now, signal) == 1;
             if (how == SIG_SETMASK ? in : (how == SIG_BLOCK && in)) {
                 sigaddset(&s.mask, signal);
@@ -402,7 +401,7 @@ int waitToRead(int fd, const sigset_t& during) {
     // As the system does: one signal that `during` lets through is
     // delivered, and its handler returns to the mask as it was before the
     // wait, under which the others stay pending.
-    for (int signal = 1; signal < memory_terminal::SIGNALS; ++signal) {
+    for (int signal = 1; signal < memory_terminal::STANDARD; ++signal) {
         if (sigismember(&s.pending, signal) == 1 && sigismember(&during, signal) != 1) {
             sigdelset(&s.pending, signal);
             const sigset_t saved = s.mask;

@@ -90,12 +90,16 @@ int writePieces(std::string_view* pieces, std::size_t count, bool wait) {
 }
 
 // In a handler: as much of the pieces as the terminal takes now, never
-// waiting, with the descriptor non-blocking for the attempt.
+// waiting, with the descriptor non-blocking for the attempt; nothing when
+// it cannot be made so.
 void writeNow(std::string_view* pieces, std::size_t count) {
     const int flags = calls::flags(outFd);
-    const bool change = flags >= 0 && (flags & O_NONBLOCK) == 0;
-    if (change) {
-        calls::setFlags(outFd, flags | O_NONBLOCK);
+    if (flags < 0) {
+        return;
+    }
+    const bool change = (static_cast<unsigned>(flags) & O_NONBLOCK) == 0;
+    if (change && calls::setFlags(outFd, flags | O_NONBLOCK) != 0) {
+        return;
     }
     writePieces(pieces, count, false);
     if (change) {
@@ -133,11 +137,15 @@ void enterRawMode() {
     calls::setModes(inFd, raw);
 }
 
-void setAction(int signal, void (*handler)(int), struct sigaction* before);
+int setAction(int signal, void (*handler)(int), struct sigaction* before);
+bool ignoredAtStart(int signal);
 
 // A signal that ends the program while a line is edited: give the terminal
 // back, then die of the same signal once the handler returns.
 void onEnding(int signal) {
+    if (ignoredAtStart(signal)) {
+        return;  // in `open`, between learning so and putting it back
+    }
     giveBack({}, true);
     setAction(signal, SIG_DFL, nullptr);
     calls::raise(signal);
@@ -146,6 +154,9 @@ void onEnding(int signal) {
 // A stop while a line is edited: the terminal as it was found while
 // stopped; once continued, `read` sets it up again and has the line drawn.
 void onStop(int signal) {
+    if (ignoredAtStart(signal)) {
+        return;
+    }
     const int saved = errno;
     giveBack({}, true);
     setAction(signal, SIG_DFL, nullptr);
@@ -189,7 +200,7 @@ bool installed = false;  // whether the handlers are in place now
 
 // A handler runs with every handled signal blocked, so that none runs
 // inside another.
-void setAction(int signal, void (*handler)(int), struct sigaction* before) {
+int setAction(int signal, void (*handler)(int), struct sigaction* before) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
@@ -198,7 +209,7 @@ void setAction(int signal, void (*handler)(int), struct sigaction* before) {
             sigaddset(&action.sa_mask, handled.number);
         }
     }
-    calls::action(signal, &action, before);  // no SA_RESTART: a wait is interrupted
+    return calls::action(signal, &action, before);  // no SA_RESTART: a wait is interrupted
 }
 
 void install() {
@@ -255,9 +266,12 @@ bool open(int in, int out) {
     // out, and an ignored one goes back at once. A handler that runs before
     // the first line finds no raw mode to give back, and does what the
     // signal's default would.
+    // A disposition that cannot be read is left alone, as an ignored one is.
     for (std::size_t i = 0; i < std::size(SIGNALS); ++i) {
-        setAction(SIGNALS[i].number, SIGNALS[i].handler, &replaced[i]);
-        if (replaced[i].sa_handler == SIG_IGN) {
+        if (setAction(SIGNALS[i].number, SIGNALS[i].handler, &replaced[i]) != 0) {
+            replaced[i] = {};
+            replaced[i].sa_handler = SIG_IGN;
+        } else if (replaced[i].sa_handler == SIG_IGN) {
             calls::action(SIGNALS[i].number, &replaced[i], nullptr);
         }
     }

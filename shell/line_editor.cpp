@@ -64,11 +64,9 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
     bool fromAhead = true;
     bool shown = true;  // whether the screen shows the line: not after a Ctrl-Z
     while (true) {
-        Event event = Event::None;
-        while (event == Event::None && !bytes.empty()) {
-            event = editor.feed(static_cast<unsigned char>(bytes.front()), drawing);
-            bytes.remove_prefix(1);
-        }
+        std::size_t used = 0;
+        const Event event = bytes.empty() ? Event::None : editor.feed(bytes, drawing, used);
+        bytes.remove_prefix(used);
         switch (event) {
         case Event::Line:
         case Event::End:
