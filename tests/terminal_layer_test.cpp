@@ -278,7 +278,8 @@ TEST(TerminalLayer, RawModeTurnsOffWhatWouldTakeKeysFromTheEditor) {
     }
     EXPECT_EQ(during.c_cc[VMIN], 1);
     // Ctrl-S, which IXON would have eaten, starts a search forward.
-    edit({.input = "\x13\x07\r"});
+    const std::size_t keys[] = {1};
+    edit({.input = "\x13\x07\r", .pieces = keys});
     EXPECT_NE(memory_terminal::trace().written.find("(i-search)`'"), std::string::npos);
 }
 
