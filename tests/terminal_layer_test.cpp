@@ -7,6 +7,7 @@
 // waits on a terminal that takes no output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <new>
@@ -239,6 +240,12 @@ TEST(TerminalLayer, RawModeIsOnWhileALineIsEditedAfterStopsToo) {
         for (const auto& stop : trace.stops) {
             EXPECT_TRUE(memory_terminal::same(stop.modes, memory_terminal::startingModes()));
         }
+        // Ctrl-Z stops the whole job, as the terminal's key does.
+        const std::size_t keys = static_cast<std::size_t>(std::count(row.input.begin(), row.input.end(), '\x1a'));
+        ASSERT_EQ(callsOf(Kind::SignalJob).size(), keys);
+        for (const std::size_t k : callsOf(Kind::SignalJob)) {
+            EXPECT_EQ(trace.calls[k].argument, SIGTSTP);
+        }
         if (row.stops > 0) {
             // The width the window took while stopped is asked once continued.
             const auto sizes = callsOf(Kind::WindowSize);
@@ -281,6 +288,35 @@ TEST(TerminalLayer, RawModeTurnsOffWhatWouldTakeKeysFromTheEditor) {
     const std::size_t keys[] = {1};
     edit({.input = "\x13\x07\r", .pieces = keys});
     EXPECT_NE(memory_terminal::trace().written.find("(i-search)`'"), std::string::npos);
+}
+
+TEST(TerminalLayer, ADumbTerminalOrNoneNamedGetsTheOneRowPainter) {
+    struct Row {
+        const char* name;
+        const char* term;  // null: unset
+        bool dumb;
+    };
+    const Row rows[] = {{"xterm", "xterm", false}, {"dumb", "dumb", true}, {"empty", "", true},
+                        {"unset", nullptr, true}, {"unknown", "no-such-terminal", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        memory_terminal::start({.input = "add 5\r"});
+        if (row.term == nullptr) {
+            unsetenv("TERM");
+        } else {
+            setenv("TERM", row.term, 1);
+        }
+        {
+            auto editor = LineEditor::open(0, 1, [](std::string_view, std::size_t) { return Completion{}; });
+            std::string_view line;
+            ASSERT_EQ(editor->readLine("set> ", line), LineRead::Line);
+        }
+        // The one-row painter moves with CR, BS and spaces only, and has no
+        // bracketed paste.
+        EXPECT_EQ(memory_terminal::trace().written.find('\x1b') == std::string::npos, row.dumb)
+            << memory_terminal::trace().written;
+    }
+    setenv("TERM", "xterm", 1);
 }
 
 TEST(TerminalLayer, TheEditorOpensOnlyOnTerminalsThatEchoByLines) {
