@@ -90,9 +90,9 @@ void stop() {
     State& s = state();
     const std::size_t k = s.trace.stops.size();
     s.trace.stops.push_back({s.modes, s.trace.written.size()});
+    // Its SIGWINCH goes to the shell, in the foreground while the program is stopped.
     if (k < s.script.widthsWhileStopped.size() && s.script.widthsWhileStopped[k] > 0) {
         s.columns = s.script.widthsWhileStopped[k];
-        send(SIGWINCH);
     }
     send(SIGCONT);
 }
@@ -163,21 +163,44 @@ long record(Kind kind, int argument, long result, int error = 0) {
     return result;
 }
 
-// The call's fault, and whether it was taken instead of the call (the
-// result then in `result`); a signal or a resize comes first.
-bool faulted(Kind kind, int argument, long& result, Fault& fault) {
+// Sends the signal of a Signal or Resize fault.
+void arrive(const Fault& fault) {
     State& s = state();
-    fault = next();
-    const int before = s.handlers;
     if (fault.type == Fault::Type::Resize) {
         s.columns = std::clamp(fault.value, 1, 500);
         send(SIGWINCH);
     } else if (fault.type == Fault::Type::Signal && fault.value > 0 && fault.value < STANDARD) {
         send(fault.value);
     }
-    const bool interruptible =
-        kind == Kind::WaitToRead || kind == Kind::WaitToWrite || kind == Kind::Read || kind == Kind::Write;
-    if (interruptible && s.handlers != before) {
+}
+
+bool interruptible(Kind kind) {
+    return kind == Kind::WaitToRead || kind == Kind::WaitToWrite || kind == Kind::Read || kind == Kind::Write;
+}
+
+// A signal that comes during a call that does not wait is delivered as it
+// returns, as the system delivers it: after it has done its part.
+struct AfterCall {
+    AfterCall() = default;
+    AfterCall(const AfterCall&) = delete;
+    AfterCall& operator=(const AfterCall&) = delete;
+    ~AfterCall() { arrive(fault); }
+    Fault fault;
+};
+
+// The call's fault, and whether it was taken instead of the call (the
+// result then in `result`). A signal or a resize comes first at a call that
+// waits, which a handler then interrupts; at any other, as it returns.
+bool faulted(Kind kind, int argument, long& result, Fault& fault, AfterCall& after) {
+    State& s = state();
+    fault = next();
+    const int before = s.handlers;
+    if (!interruptible(kind)) {
+        after.fault = fault;
+    } else {
+        arrive(fault);
+    }
+    if (interruptible(kind) && s.handlers != before) {
         result = record(kind, argument, -1, EINTR);
         return true;
     }
@@ -320,10 +343,11 @@ using memory_terminal::state;
     if (s.trace.died != 0) {                                        \
         return 0;                                                   \
     }                                                               \
-    long result = 0;                                                \
-    Fault fault;                                                    \
-    if (memory_terminal::faulted(kind, argument, result, fault)) {  \
-        return static_cast<Result>(result);                         \
+    long result = 0;                                                       \
+    Fault fault;                                                           \
+    memory_terminal::AfterCall after;                                      \
+    if (memory_terminal::faulted(kind, argument, result, fault, after)) {  \
+        return static_cast<Result>(result);                                \
     }
 
 int getModes(int fd, termios& modes) {

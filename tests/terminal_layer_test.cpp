@@ -246,11 +246,9 @@ TEST(TerminalLayer, RawModeIsOnWhileALineIsEditedAfterStopsToo) {
         for (const std::size_t k : callsOf(Kind::SignalJob)) {
             EXPECT_EQ(trace.calls[k].argument, SIGTSTP);
         }
-        if (row.stops > 0) {
-            // The width the window took while stopped is asked once continued.
-            const auto sizes = callsOf(Kind::WindowSize);
-            EXPECT_GE(sizes.size(), 1 + row.stops);
-        }
+        // The window's size is asked as each line starts, and once more after
+        // each stop: the width it took meanwhile is drawn for.
+        EXPECT_EQ(callsOf(Kind::WindowSize).size(), run.reads.size() + row.stops);
         EXPECT_EQ(run.changed, "");
         EXPECT_EQ(trace.died, 0);
     }

@@ -46,8 +46,8 @@ struct Fault {
         Failed,      // -1 with errno `value`, nothing done
         WouldBlock,  // a read or write: -1 with EAGAIN; ready as soon as it is waited on
         Short,       // a read takes half of what it could, a write half of what it is given (at least a byte)
-        Signal,      // signal `value` is sent as the call is made; a wait, read or write that
-                     // a handler interrupted then fails with EINTR
+        Signal,      // signal `value` is sent: as a wait, read or write begins, which fails
+                     // with EINTR when a handler ran; as any other call returns
         Resize,      // the window becomes `value` columns wide and SIGWINCH is sent, as Signal
     } type = Type::None;
     int value = 0;
@@ -75,8 +75,9 @@ struct Script {
     // The k-th call (of any kind, counted from the start of the run) goes as
     // faults[k]; calls past the end go as asked.
     std::span<const Fault> faults{};
-    // The window's width after the k-th stop, set (with a SIGWINCH) before the
-    // SIGCONT that ends it; none or 0: unchanged.
+    // The window's width after the k-th stop, set before the SIGCONT that
+    // ends it; none or 0: unchanged. No SIGWINCH comes of it: that goes to
+    // the shell, in the foreground meanwhile.
     std::span<const int> widthsWhileStopped{};
 };
 
