@@ -18,18 +18,18 @@
 namespace editor::calls {
 
 // Each returns what its system call returns: -1 with errno set on failure.
-int getModes(int fd, termios& modes);         // tcgetattr
-int setModes(int fd, const termios& modes);   // tcsetattr, TCSANOW
-int windowSize(int fd, winsize& size);        // ioctl TIOCGWINSZ
+int getModes(int fd, termios& modes);        // tcgetattr
+int setModes(int fd, const termios& modes);  // tcsetattr, TCSANOW
+int windowSize(int fd, winsize& size);       // ioctl TIOCGWINSZ
 int action(int signal, const struct sigaction* now, struct sigaction* before);  // sigaction
 int mask(int how, const sigset_t* now, sigset_t* before);                       // sigprocmask
 int waitToRead(int fd, const sigset_t& during);  // pselect until `fd` is readable, under `during`
 int waitToWrite(int fd);                         // poll until `fd` takes output
 long read(int fd, char* buffer, std::size_t size);
 long write(int fd, const std::string_view* pieces, std::size_t count);  // writev
-int flags(int fd);                  // fcntl F_GETFL
-int setFlags(int fd, int flags);    // fcntl F_SETFL
-int signalJob(int signal);          // kill(0, signal): the whole process group
+int flags(int fd);                                                      // fcntl F_GETFL
+int setFlags(int fd, int flags);                                        // fcntl F_SETFL
+int signalJob(int signal);  // kill(0, signal): the whole process group
 int raise(int signal);
 
 }  // namespace editor::calls

@@ -23,8 +23,8 @@ struct State {
     int flags = O_RDWR;
     int startFlags = O_RDWR;
     int columns = 80;
-    struct sigaction actions[STANDARD]{};
-    struct sigaction startActions[STANDARD]{};
+    struct sigaction actions[STANDARD] {};
+    struct sigaction startActions[STANDARD] {};
     sigset_t mask{};
     sigset_t startMask{};
     sigset_t pending{};
@@ -56,7 +56,8 @@ termios cookedModes() {
 }
 
 bool isTerminal(const State& s, int fd) {
-    return (fd == s.script.in && s.script.inIsTerminal) || (fd == s.script.out && s.script.outIsTerminal);
+    return (fd == s.script.in && s.script.inIsTerminal)
+           || (fd == s.script.out && s.script.outIsTerminal);
 }
 
 void act(int signal, const sigset_t* after = nullptr);
@@ -175,7 +176,8 @@ void arrive(const Fault& fault) {
 }
 
 bool interruptible(Kind kind) {
-    return kind == Kind::WaitToRead || kind == Kind::WaitToWrite || kind == Kind::Read || kind == Kind::Write;
+    return kind == Kind::WaitToRead || kind == Kind::WaitToWrite || kind == Kind::Read
+           || kind == Kind::Write;
 }
 
 // A signal that comes during a call that does not wait is delivered as it
@@ -235,7 +237,8 @@ bool sameSet(const sigset_t& a, const sigset_t& b) {
 }
 
 bool sameAction(const struct sigaction& a, const struct sigaction& b) {
-    return a.sa_handler == b.sa_handler && a.sa_flags == b.sa_flags && sameSet(a.sa_mask, b.sa_mask);
+    return a.sa_handler == b.sa_handler && a.sa_flags == b.sa_flags
+           && sameSet(a.sa_mask, b.sa_mask);
 }
 
 }  // namespace
@@ -296,7 +299,7 @@ const termios& startingModes() {
 
 bool same(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag
-        && a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+           && a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 bool raw(const termios& modes) {
@@ -338,16 +341,16 @@ using memory_terminal::state;
 
 // After the process has died nothing it does is seen: every call succeeds
 // and does nothing, and the input has ended.
-#define MEMORY_CALL(Result, kind, argument)                        \
-    memory_terminal::State& s = state();                            \
-    if (s.trace.died != 0) {                                        \
-        return 0;                                                   \
-    }                                                               \
-    long result = 0;                                                       \
-    Fault fault;                                                           \
-    memory_terminal::AfterCall after;                                      \
-    if (memory_terminal::faulted(kind, argument, result, fault, after)) {  \
-        return static_cast<Result>(result);                                \
+#define MEMORY_CALL(Result, kind, argument)                               \
+    memory_terminal::State& s = state();                                  \
+    if (s.trace.died != 0) {                                              \
+        return 0;                                                         \
+    }                                                                     \
+    long result = 0;                                                      \
+    Fault fault;                                                          \
+    memory_terminal::AfterCall after;                                     \
+    if (memory_terminal::faulted(kind, argument, result, fault, after)) { \
+        return static_cast<Result>(result);                               \
     }
 
 int getModes(int fd, termios& modes) {

@@ -162,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> lines;
     bool opened = false;
     {
-        auto editor = LineEditor::open(0, 1, [](std::string_view, std::size_t) { return Completion{}; });
+        auto editor =
+            LineEditor::open(0, 1, [](std::string_view, std::size_t) { return Completion{}; });
         opened = editor != nullptr;
         while (editor != nullptr && memory_terminal::trace().died == 0) {
             std::string_view line;
@@ -183,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool readFailed = false;
     for (const auto& call : trace.calls) {
         const bool io = call.kind == Kind::Read || call.kind == Kind::Write
-                     || call.kind == Kind::WaitToRead || call.kind == Kind::WaitToWrite;
+                        || call.kind == Kind::WaitToRead || call.kind == Kind::WaitToWrite;
         if (call.error != 0 && !io) {
             setUpFailed = true;
         }

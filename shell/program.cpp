@@ -68,11 +68,10 @@ int run(std::span<const char* const> arguments, const ProgramSetup& setup) {
         // Lines are edited when the input is a terminal too, which the editor
         // finds as it reads its modes. Tab completes what the loop awaits
         // when the line starts.
-        editor = LineEditor::open(setup.in, setup.out,
-                                  [&table](std::string_view before, std::size_t limit) {
-                                      return complete(console->in().awaiting(), before, table,
-                                                      limit);
-                                  });
+        editor = LineEditor::open(
+            setup.in, setup.out, [&table](std::string_view before, std::size_t limit) {
+                return complete(console->in().awaiting(), before, table, limit);
+            });
         if (editor != nullptr) {
             console->edit([&editor](std::string_view prompt, std::string_view& text) {
                 return editor->readLine(prompt, text);
@@ -99,6 +98,7 @@ int runProgram(std::span<const char* const> arguments, const ProgramSetup& setup
     console.emplace(setup.in, setup.out, setup.err, setup.inBuffer, setup.outBuffer);
     const int status = run(arguments, setup);
     console.reset();  // what is left goes out, and the input is wound back
-    std::set_new_handler(caller);  // the caller's own, as it was
+    // The caller's own handler, as it was.
+    std::set_new_handler(caller);
     return status;
 }

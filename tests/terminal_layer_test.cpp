@@ -43,9 +43,9 @@ Edited edit(const Script& script, const Completer& complete = {}) {
     memory_terminal::start(script);
     Edited run;
     {
-        auto editor = LineEditor::open(script.in, script.out, complete ? complete : [](std::string_view, std::size_t) {
-            return Completion{};
-        });
+        auto editor = LineEditor::open(
+            script.in, script.out,
+            complete ? complete : [](std::string_view, std::size_t) { return Completion{}; });
         run.opened = editor != nullptr;
         while (editor != nullptr && run.reads.size() < 16) {
             std::string_view line;
@@ -119,21 +119,31 @@ TEST(TerminalLayer, EveryWayOutLeavesTheTerminalAndTheSignalsAsFound) {
     };
     const Row rows[] = {
         {"Enter", {.input = "add 5\r"}, Kind::Raise, {LineRead::Line, LineRead::End}},
-        {"two lines typed ahead", {.input = "add 5\radd 6\r"}, Kind::Raise,
+        {"two lines typed ahead",
+         {.input = "add 5\radd 6\r"},
+         Kind::Raise,
          {LineRead::Line, LineRead::Line, LineRead::End}},
         {"end of input in a line", {.input = "add 5"}, Kind::Raise, {LineRead::End}},
         {"Ctrl-D", {.input = "\x04"}, Kind::Raise, {LineRead::End}},
         {"Ctrl-C", {.input = "add\x03"}, Kind::Raise, {LineRead::Withdrawn}},
-        {"Ctrl-Z, then Enter", {.input = "add\x1a 5\r"}, Kind::Raise, {LineRead::Line, LineRead::End}},
+        {"Ctrl-Z, then Enter",
+         {.input = "add\x1a 5\r"},
+         Kind::Raise,
+         {LineRead::Line, LineRead::End}},
         {"a read error", {.input = "add 5\r"}, Kind::Read, {LineRead::Failed}},
         {"a wait that fails", {.input = "add 5\r"}, Kind::WaitToRead, {LineRead::Failed}},
         {"a write that fails", {.input = "add 5\r"}, Kind::Write, {LineRead::Line, LineRead::End}},
         {"signals ignored from the start, and their keys",
-         {.input = "a\x03\x1a\x1c\r", .ignored = ignored}, Kind::Raise, {LineRead::Line, LineRead::End}},
-        {"signals blocked from the start", {.input = "add 5\r", .blocked = blocked}, Kind::Raise,
+         {.input = "a\x03\x1a\x1c\r", .ignored = ignored},
+         Kind::Raise,
+         {LineRead::Line, LineRead::End}},
+        {"signals blocked from the start",
+         {.input = "add 5\r", .blocked = blocked},
+         Kind::Raise,
          {LineRead::Line, LineRead::End}},
         {"a non-blocking terminal, a byte a read",
-         {.input = "add 5\r", .pieces = pieces, .nonBlocking = true}, Kind::Raise,
+         {.input = "add 5\r", .pieces = pieces, .nonBlocking = true},
+         Kind::Raise,
          {LineRead::Line, LineRead::End}},
     };
     for (const Row& row : rows) {
@@ -173,10 +183,12 @@ TEST(TerminalLayer, ASignalAtAnyCallEndsOrGoesOnWithTheTerminalAsFound) {
                     << "raw while stopped";
                 EXPECT_TRUE(belowEverything(screenOf(stop.written))) << "stopped inside the line";
             }
-            const bool ending = std::find(std::begin(ENDING), std::end(ENDING), signal) != std::end(ENDING);
+            const bool ending =
+                std::find(std::begin(ENDING), std::end(ENDING), signal) != std::end(ENDING);
             if (ending) {
                 ASSERT_EQ(trace.died, signal);
-                EXPECT_TRUE(memory_terminal::same(trace.death.modes, memory_terminal::startingModes()))
+                EXPECT_TRUE(
+                    memory_terminal::same(trace.death.modes, memory_terminal::startingModes()))
                     << "raw after death";
                 EXPECT_TRUE(belowEverything(screenOf(trace.death.written)))
                     << "died inside the line: " << trace.written.substr(0, trace.death.written);
@@ -202,8 +214,15 @@ TEST(TerminalLayer, RawModeIsOnWhileALineIsEditedAfterStopsToo) {
     };
     const Row rows[] = {
         {"typing", "a\tb\t\r", 0, 0, 2},
-        {"after Ctrl-Z and fg", "a\t\x1a" "b\t\r", 0, 1, 2},
-        {"after Ctrl-Z twice in one line", "a\t\x1a" "b\t\x1a" "c\t\r", 0, 2, 3},
+        {"after Ctrl-Z and fg",
+         "a\t\x1a"
+         "b\t\r",
+         0, 1, 2},
+        {"after Ctrl-Z twice in one line",
+         "a\t\x1a"
+         "b\t\x1a"
+         "c\t\r",
+         0, 2, 3},
         {"after a stop from outside, twice", "a\tb\tc\t\r", 2, 2, 3},
     };
     for (const Row& row : rows) {
@@ -241,7 +260,8 @@ TEST(TerminalLayer, RawModeIsOnWhileALineIsEditedAfterStopsToo) {
             EXPECT_TRUE(memory_terminal::same(stop.modes, memory_terminal::startingModes()));
         }
         // Ctrl-Z stops the whole job, as the terminal's key does.
-        const std::size_t keys = static_cast<std::size_t>(std::count(row.input.begin(), row.input.end(), '\x1a'));
+        const std::size_t keys =
+            static_cast<std::size_t>(std::count(row.input.begin(), row.input.end(), '\x1a'));
         ASSERT_EQ(callsOf(Kind::SignalJob).size(), keys);
         for (const std::size_t k : callsOf(Kind::SignalJob)) {
             EXPECT_EQ(trace.calls[k].argument, SIGTSTP);
@@ -294,8 +314,11 @@ TEST(TerminalLayer, ADumbTerminalOrNoneNamedGetsTheOneRowPainter) {
         const char* term;  // null: unset
         bool dumb;
     };
-    const Row rows[] = {{"xterm", "xterm", false}, {"dumb", "dumb", true}, {"empty", "", true},
-                        {"unset", nullptr, true}, {"unknown", "no-such-terminal", false}};
+    const Row rows[] = {{"xterm", "xterm", false},
+                        {"dumb", "dumb", true},
+                        {"empty", "", true},
+                        {"unset", nullptr, true},
+                        {"unknown", "no-such-terminal", false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         memory_terminal::start({.input = "add 5\r"});
@@ -305,7 +328,8 @@ TEST(TerminalLayer, ADumbTerminalOrNoneNamedGetsTheOneRowPainter) {
             setenv("TERM", row.term, 1);
         }
         {
-            auto editor = LineEditor::open(0, 1, [](std::string_view, std::size_t) { return Completion{}; });
+            auto editor =
+                LineEditor::open(0, 1, [](std::string_view, std::size_t) { return Completion{}; });
             std::string_view line;
             ASSERT_EQ(editor->readLine("set> ", line), LineRead::Line);
         }
@@ -326,10 +350,8 @@ TEST(TerminalLayer, TheEditorOpensOnlyOnTerminalsThatEchoByLines) {
         bool edits;
     };
     const Row rows[] = {
-        {"both terminals", true, true, 0, true},
-        {"output to a file", true, false, 0, false},
-        {"input from a file", false, true, 0, false},
-        {"no echo", true, true, ECHO, false},
+        {"both terminals", true, true, 0, true},      {"output to a file", true, false, 0, false},
+        {"input from a file", false, true, 0, false}, {"no echo", true, true, ECHO, false},
         {"not by lines", true, true, ICANON, false},
     };
     for (const Row& row : rows) {
@@ -338,8 +360,8 @@ TEST(TerminalLayer, TheEditorOpensOnlyOnTerminalsThatEchoByLines) {
         console.input = "quit\n";
         console.terminal = row.out;
         memory::start(console);
-        const Script terminal{.input = "quit\r", .inIsTerminal = row.in, .outIsTerminal = row.out,
-                              .off = row.off};
+        const Script terminal{
+            .input = "quit\r", .inIsTerminal = row.in, .outIsTerminal = row.out, .off = row.off};
         setenv("TERM", "xterm", 1);
         memory_terminal::start(terminal);
         EXPECT_EQ(runProgram({}), 0);
@@ -357,11 +379,14 @@ TEST(TerminalLayer, WritesGoOnWhateverTheTerminalDoesToThem) {
     edit(clean);
     const std::string whole = memory_terminal::trace().written;
     const auto writes = callsOf(Kind::Write);
-    const Fault faults[] = {{Fault::Type::Short}, {Fault::Type::Failed, EINTR},
-                            {Fault::Type::WouldBlock}, {Fault::Type::Signal, SIGWINCH}};
+    const Fault faults[] = {{Fault::Type::Short},
+                            {Fault::Type::Failed, EINTR},
+                            {Fault::Type::WouldBlock},
+                            {Fault::Type::Signal, SIGWINCH}};
     for (const Fault& fault : faults) {
         for (const std::size_t k : writes) {
-            SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(fault.type) << " at call " << k);
+            SCOPED_TRACE(testing::Message()
+                         << "fault " << static_cast<int>(fault.type) << " at call " << k);
             Script script = clean;
             const auto schedule = at(k, fault);
             script.faults = schedule;
@@ -394,7 +419,8 @@ TEST(TerminalLayer, ReadsTakeWhatTheTerminalHas) {
 TEST(TerminalLayer, AnEndingSignalEndsAtOnceOnATerminalThatTakesNoOutput) {
     for (const int signal : ENDING) {
         for (const bool nonBlocking : {false, true}) {
-            SCOPED_TRACE(testing::Message() << sigabbrev_np(signal) << (nonBlocking ? ", non-blocking" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << sigabbrev_np(signal) << (nonBlocking ? ", non-blocking" : ""));
             const Script clean{.input = "add 5\r", .nonBlocking = nonBlocking};
             edit(clean);
             // The signal comes while the prompt's write waits for the terminal.

@@ -45,10 +45,11 @@ struct Fault {
         None,        // as asked
         Failed,      // -1 with errno `value`, nothing done
         WouldBlock,  // a read or write: -1 with EAGAIN; ready as soon as it is waited on
-        Short,       // a read takes half of what it could, a write half of what it is given (at least a byte)
-        Signal,      // signal `value` is sent: as a wait, read or write begins, which fails
-                     // with EINTR when a handler ran; as any other call returns
-        Resize,      // the window becomes `value` columns wide and SIGWINCH is sent, as Signal
+        Short,   // a read takes half of what it could, a write half of what it is given (at least a
+                 // byte)
+        Signal,  // signal `value` is sent: as a wait, read or write begins, which fails
+                 // with EINTR when a handler ran; as any other call returns
+        Resize,  // the window becomes `value` columns wide and SIGWINCH is sent, as Signal
     } type = Type::None;
     int value = 0;
 };
@@ -66,10 +67,10 @@ struct Script {
     // Local modes turned off (ECHO, ICANON) in the modes a shell leaves:
     // echo, a line at a time, the keys' signals, IXON.
     tcflag_t off = 0;
-    int columns = 80;           // the window
+    int columns = 80;  // the window
     int rows = 24;
-    bool nonBlocking = false;   // O_NONBLOCK set on the terminal
-    bool stalled = false;       // the terminal takes no output: a write waits for ever
+    bool nonBlocking = false;        // O_NONBLOCK set on the terminal
+    bool stalled = false;            // the terminal takes no output: a write waits for ever
     std::span<const int> ignored{};  // signals ignored from the start
     std::span<const int> blocked{};  // signals blocked from the start
     // The k-th call (of any kind, counted from the start of the run) goes as
@@ -86,9 +87,9 @@ struct Call {
     Kind kind;
     int argument;  // the descriptor, or the signal for Action, SignalJob and Raise
     long result;
-    int error;           // errno of a failed call, or 0
-    bool inHandler;      // made while a signal handler ran
-    bool raw;            // the terminal was in raw mode (no ICANON, ECHO, ISIG) when it was made
+    int error;       // errno of a failed call, or 0
+    bool inHandler;  // made while a signal handler ran
+    bool raw;        // the terminal was in raw mode (no ICANON, ECHO, ISIG) when it was made
 };
 
 // What the process was when it stopped, or died.
@@ -102,12 +103,12 @@ struct Trace {
     std::string written;   // all that was written to the terminal
     std::size_t read = 0;  // bytes of the input read
     std::vector<Call> calls;
-    std::vector<int> sent;       // every signal sent, in order
-    std::vector<Moment> stops;   // each stop
-    int died = 0;                // the signal that ended the process, or 0
-    Moment death{};              // when it died
-    int hangs = 0;               // writes and waits that would have waited for ever
-    int hangsInHandler = 0;      // of those, the ones made in a signal handler
+    std::vector<int> sent;      // every signal sent, in order
+    std::vector<Moment> stops;  // each stop
+    int died = 0;               // the signal that ended the process, or 0
+    Moment death{};             // when it died
+    int hangs = 0;              // writes and waits that would have waited for ever
+    int hangsInHandler = 0;     // of those, the ones made in a signal handler
 };
 
 // Starts a fresh run over `script`, which must outlive it.
