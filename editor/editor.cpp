@@ -248,14 +248,21 @@ void Editor::begin(std::string_view prompt, Size size, std::string& out) {
 }
 
 Event Editor::feed(unsigned char byte, std::string& out) {
-    for (const Key& key : state->reader.feed(byte)) {
-        const std::optional<Command> command = commandOf(key);
-        if (!command || !state->allowed(*command)) {
-            continue;
-        }
-        const Event event = state->act(*command, key.code, out);
-        if (event != Event::None) {
-            return event;
+    std::size_t used = 0;
+    return feed(std::string_view(reinterpret_cast<const char*>(&byte), 1), out, used);
+}
+
+Event Editor::feed(std::string_view bytes, std::string& out, std::size_t& used) {
+    for (used = 0; used < bytes.size();) {
+        for (const Key& key : state->reader.feed(static_cast<unsigned char>(bytes[used++]))) {
+            const std::optional<Command> command = commandOf(key);
+            if (!command || !state->allowed(*command)) {
+                continue;
+            }
+            const Event event = state->act(*command, key.code, out);
+            if (event != Event::None) {
+                return event;
+            }
         }
     }
     if (state->changed && !state->reader.pasting()) {

@@ -68,6 +68,11 @@ public:
     // A key sent as several bytes acts once its last byte has come.
     Event feed(unsigned char byte, std::string& out);
 
+    // Takes the bytes of one read, up to the one whose key makes an event
+    // (`used` says how many were taken), and draws the line once, after
+    // them: keys typed ahead, and pastes, are drawn as they stand at the end.
+    Event feed(std::string_view bytes, std::string& out, std::size_t& used);
+
     // The terminal changed its size: the line is drawn again for it.
     void resize(Size size, std::string& out);
 
