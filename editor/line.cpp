@@ -4,61 +4,39 @@
 #include <algorithm>
 #include <utility>
 
+#include "editor/characters.h"
 #include "editor/utf8.h"
 
 namespace editor {
 
 namespace {
 
-bool isContinuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
-}
-
-// A word is letters and digits, as readline has it; a character beyond
-// ASCII counts as a letter.
-bool inWord(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z')
-           || (byte >= 'A' && byte <= 'Z');
-}
-
 bool isSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The start of the character before `at`, and the end of the one at `at`.
-std::size_t before(std::string_view text, std::size_t at) {
-    do {
-        --at;
-    } while (at > 0 && isContinuation(text[at]));
-    return at;
+bool inWhiteSpace(std::string_view text, std::size_t at) {
+    return isWhiteSpace(characterAt(text, at));
 }
 
-std::size_t after(std::string_view text, std::size_t at) {
-    do {
-        ++at;
-    } while (at < text.size() && isContinuation(text[at]));
-    return at;
-}
-
-// Back over the characters not `in` a class, then over those in it.
+// Back over the graphemes not `in` a class, then over those in it.
 template <typename Predicate>
 std::size_t back(std::string_view text, std::size_t at, Predicate in) {
-    while (at > 0 && !in(text[before(text, at)])) {
-        at = before(text, at);
+    while (at > 0 && !in(text, previousGrapheme(text, at))) {
+        at = previousGrapheme(text, at);
     }
-    while (at > 0 && in(text[before(text, at)])) {
-        at = before(text, at);
+    while (at > 0 && in(text, previousGrapheme(text, at))) {
+        at = previousGrapheme(text, at);
     }
     return at;
 }
 
 std::size_t wordEnd(std::string_view text, std::size_t at) {
-    while (at < text.size() && !inWord(text[at])) {
-        at = after(text, at);
+    while (at < text.size() && !inWord(text, at)) {
+        at = nextGrapheme(text, at);
     }
-    while (at < text.size() && inWord(text[at])) {
-        at = after(text, at);
+    while (at < text.size() && inWord(text, at)) {
+        at = nextGrapheme(text, at);
     }
     return at;
 }
@@ -102,14 +80,14 @@ Line::Result Line::apply(Command command, char32_t code) {
     case Command::Accept:
     case Command::Interrupt:
     case Command::End: point = size; break;
-    case Command::Left: point = point > 0 ? before(shown, point) : 0; break;
-    case Command::Right: point = point < size ? after(shown, point) : size; break;
+    case Command::Left: point = previousGrapheme(shown, point); break;
+    case Command::Right: point = nextGrapheme(shown, point); break;
     case Command::Home: point = 0; break;
     case Command::WordLeft: point = back(shown, point, inWord); break;
     case Command::WordRight: point = wordEnd(shown, point); break;
     case Command::DeleteBack:
         if (point > 0) {
-            const std::size_t from = before(shown, point);
+            const std::size_t from = previousGrapheme(shown, point);
             edit(from, point - from, {}, from, false);
         }
         break;
@@ -121,7 +99,7 @@ Line::Result Line::apply(Command command, char32_t code) {
         [[fallthrough]];
     case Command::DeleteForward:
         if (point < size) {
-            edit(point, after(shown, point) - point, {}, point, false);
+            edit(point, nextGrapheme(shown, point) - point, {}, point, false);
         }
         break;
     case Command::KillToEnd:
@@ -133,7 +111,10 @@ Line::Result Line::apply(Command command, char32_t code) {
         now = Last::Kill;
         break;
     case Command::KillToSpace:
-        kill(back(shown, point, [](char c) { return !isSpace(c); }), point, true);
+        kill(
+            back(shown, point,
+                 [](std::string_view text, std::size_t from) { return !inWhiteSpace(text, from); }),
+            point, true);
         now = Last::Kill;
         break;
     case Command::KillWordForward:
@@ -255,13 +236,13 @@ void Line::transpose() {
     }
     std::size_t middle = point;
     if (point == shown.size()) {
-        middle = before(shown, point);
+        middle = previousGrapheme(shown, point);
         if (middle == 0) {
             return;
         }
     }
-    const std::size_t first = before(shown, middle);
-    const std::size_t end = after(shown, middle);
+    const std::size_t first = previousGrapheme(shown, middle);
+    const std::size_t end = nextGrapheme(shown, middle);
     std::string swapped(shown.substr(middle, end - middle));
     swapped.append(shown, first, middle - first);
     edit(first, end - first, swapped, end, false);
@@ -418,7 +399,7 @@ void Line::shortenSearch() {
     if (pattern.empty()) {
         return;
     }
-    pattern.erase(before(pattern, pattern.size()));
+    pattern.erase(previousGrapheme(pattern, pattern.size()));
     found = savedAt;
     foundAt = savedPoint;
     shown = textOf(savedAt);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/characters.h"
 #include "editor/editor.h"
 #include "screen_model.h"
 
@@ -24,6 +25,9 @@ const std::string WORD_LEFT = "\x1b[1;5D";
 const std::string WORD_RIGHT = "\x1b[1;5C";
 const std::string BACKSPACE = "\x7f";
 const std::string ALT_BACKSPACE = "\x1b\x7f";
+const std::string ALT_B =
+    "\x1b"
+    "b";
 const std::string ALT_D =
     "\x1b"
     "d";
@@ -126,6 +130,97 @@ TEST(Line, MovesAlongTheLine) {
         {"wide characters are letters", {}, "ab 日本" + WORD_LEFT, "ab |日本"},
         {"a word back from inside a word", {}, "abc def" + LEFT + WORD_LEFT, "abc |def"},
     });
+}
+
+// Characters as a person sees them: a letter and the marks on it, an emoji
+// and what joins it, a flag, a Hangul syllable in jamo are each one stop and
+// one unit to delete or swap.
+TEST(Line, TakesAGraphemeAsOneCharacter) {
+    const std::string ACUTE = "\u0301";             // combining acute accent
+    const std::string E_ACUTE = "e" + ACUTE;        // é, decomposed
+    const std::string FAMILY = "👨\u200d👩\u200d👧";   // joined by zero-width joiners
+    const std::string HEART = "\u2764\ufe0f";       // with the emoji variation selector
+    const std::string THUMB = "👍\U0001F3FD";        // with a skin tone
+    const std::string FR = "\U0001F1EB\U0001F1F7";  // two regional indicators: a flag
+    const std::string DE = "\U0001F1E9\U0001F1EA";
+    const std::string GAK = "\u1100\u1161\u11a8";  // 각 in conjoining jamo
+    const std::string KI = "\u0915\u093f";         // कि: a letter and its vowel sign
+    expectLines({
+        {"Left over an accent, then typing",
+         {},
+         "ab" + E_ACUTE + "cd" + LEFT + LEFT + LEFT + "x",
+         "abx|" + E_ACUTE + "cd"},
+        {"Right over an accent", {}, E_ACUTE + "x" + HOME + RIGHT, E_ACUTE + "|x"},
+        {"Backspace takes the accent with its letter", {}, "a" + E_ACUTE + BACKSPACE, "a|"},
+        {"Delete too", {}, "a" + E_ACUTE + "b" + HOME + RIGHT + DEL, "a|b"},
+        {"Ctrl-D too", {}, E_ACUTE + "b" + HOME + CTRL_D, "|b"},
+        {"Ctrl-T swaps the letter with its accent", {}, "x" + E_ACUTE + CTRL_T, E_ACUTE + "x|"},
+        {"Ctrl-T inside the line", {}, E_ACUTE + "x" + HOME + RIGHT + CTRL_T, "x" + E_ACUTE + "|"},
+        {"an accent at the start stands alone", {}, ACUTE + "a" + LEFT + LEFT, "|" + ACUTE + "a"},
+        {"an emoji family is one", {}, FAMILY + "x" + LEFT + LEFT, "|" + FAMILY + "x"},
+        {"and goes with one Backspace", {}, "a" + FAMILY + BACKSPACE, "a|"},
+        {"a variation selector", {}, HEART + "a" + LEFT + LEFT, "|" + HEART + "a"},
+        {"a skin tone", {}, "a" + THUMB + BACKSPACE, "a|"},
+        {"a flag", {}, FR + DE + LEFT, FR + "|" + DE},
+        {"a flag deleted", {}, FR + DE + BACKSPACE, FR + "|"},
+        {"an odd regional indicator alone",
+         {},
+         FR + "\U0001F1E9" + LEFT + LEFT,
+         "|" + FR + "\U0001F1E9"},
+        {"a flag swapped", {}, FR + DE + CTRL_T, DE + FR + "|"},
+        {"Hangul jamo", {}, GAK + "x" + LEFT + LEFT, "|" + GAK + "x"},
+        {"a Hangul syllable and a final consonant", {}, "\uac00\u11a8" + BACKSPACE, "|"},
+        {"two Hangul syllables", {}, "\uac00\uac01" + LEFT, "\uac00|\uac01"},
+        {"a vowel sign", {}, "x" + KI + LEFT, "x|" + KI},
+        {"wide characters and accents", {}, "日" + ACUTE + "本" + LEFT + LEFT + DEL, "|本"},
+    });
+}
+
+// Words are letters, digits and marks as Unicode classes them; punctuation
+// and the spaces of every script end them.
+TEST(Line, EndsWordsAtThePunctuationOfEveryScript) {
+    expectLines({
+        {"an emoji is no letter", {}, "😀ü" + ALT_B + CTRL_T, "ü😀|"},
+        {"Alt-Backspace over a word then an emoji", {}, "x ab😀" + ALT_BACKSPACE, "x |"},
+        {"a no-break space ends a word", {}, "a\u00a0b" + ALT_B, "a\u00a0|b"},
+        {"guillemets", {}, "«ab»" + ALT_B, "«|ab»"},
+        {"an em dash", {}, "a—b" + HOME + ALT_F, "a|—b"},
+        {"Ctrl-Right", {}, "a—b" + HOME + WORD_RIGHT + WORD_RIGHT, "a—b|"},
+        {"an ideographic full stop", {}, "日本。語" + WORD_LEFT, "日本。|語"},
+        {"Alt-Backspace up to it", {}, "日本。語" + ALT_BACKSPACE, "日本。|"},
+        {"and over it", {}, "日本。語" + LEFT + ALT_BACKSPACE, "|語"},
+        {"an ideographic space", {}, "ab\u3000cd" + WORD_LEFT + WORD_LEFT, "|ab\u3000cd"},
+        {"Alt-D up to Greek punctuation", {}, "αβ;γ" + HOME + ALT_D, "|;γ"},
+        {"digits of another script", {}, "x ٣٤" + ALT_BACKSPACE, "x |"},
+        {"a letter with its accent", {}, "cafe\u0301s x" + HOME + ALT_F, "cafe\u0301s| x"},
+        {"Ctrl-W stops at an ideographic space", {}, "ab\u3000cd" + CTRL_W, "ab\u3000|"},
+        {"and at a no-break space", {}, "ab\u00a0cd" + CTRL_W, "ab\u00a0|"},
+        {"but not at punctuation", {}, "ab «cd»" + CTRL_W, "ab |"},
+    });
+}
+
+// From any byte, even of text that is not UTF-8, the steps go by at least a
+// byte and stay within the text.
+TEST(Line, StepsByGraphemesThroughAnyBytes) {
+    const std::string texts[] = {
+        "a\xcc",  // a mark's first byte, cut off
+        "\xcc\x81\x81x",
+        "\xff\xfe\x80",
+        "\xf0\x9f\x87\xab\xf0\x9f\x87",  // a regional indicator, then one cut off
+        "e\u0301\u200d",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const std::size_t next = editor::nextGrapheme(text, at);
+            EXPECT_GT(next, at);
+            EXPECT_LE(next, text.size());
+            const std::size_t previous = editor::previousGrapheme(text, at + 1);
+            EXPECT_LE(previous, at);
+        }
+        EXPECT_EQ(editor::nextGrapheme(text, text.size()), text.size());
+        EXPECT_EQ(editor::previousGrapheme(text, 0), 0u);
+    }
 }
 
 TEST(Line, DeletesAndKills) {
