@@ -262,6 +262,8 @@ TEST(Line, YanksTheLastKillWithKillsGathered) {
         {"yank twice", {}, "ab" + CTRL_W + CTRL_Y + CTRL_Y, "abab|"},
         {"nothing killed yet", {}, "ab" + CTRL_Y, "ab|"},
         {"a kill of nothing keeps the last kill", {}, "ab" + CTRL_W + CTRL_K + CTRL_Y, "ab|"},
+        {"a kill of nothing is no kill", {}, "6" + CTRL_U + "0" + ALT_D + CTRL_W + CTRL_Y, "0|"},
+        {"nor is one between kills", {}, "a b" + CTRL_W + CTRL_K + CTRL_W + CTRL_Y, "a |"},
         {"the kill lasts into the next line", {"x"}, CTRL_Y, "|"},
     });
 }
@@ -285,15 +287,18 @@ TEST(Line, UndoesAsReadlineDoes) {
         {"then the run before", {}, "ab" + LEFT + "c" + UNDO + UNDO, "|"},
         {"nothing to undo", {}, UNDO, "|"},
         {"each Backspace a step", {}, "abc" + BACKSPACE + BACKSPACE + UNDO, "ab|"},
-        {"Delete", {}, "abc" + HOME + DEL + UNDO, "|abc"},
-        {"Ctrl-K", {}, "abc" + HOME + CTRL_K + UNDO, "|abc"},
+        {"Delete: the cursor after what comes back", {}, "abc" + HOME + DEL + UNDO, "a|bc"},
+        {"and typing there", {}, "abc" + HOME + DEL + UNDO + "X", "aX|bc"},
+        {"Ctrl-D", {}, "abc" + HOME + CTRL_D + UNDO, "a|bc"},
+        {"Ctrl-K", {}, "abc" + HOME + CTRL_K + UNDO, "abc|"},
         {"Ctrl-U", {}, "abc" + CTRL_U + UNDO, "abc|"},
         {"Ctrl-W", {}, "ab cd" + CTRL_W + UNDO, "ab cd|"},
         {"two kills are two steps", {}, "ab cd" + CTRL_W + CTRL_W + UNDO, "ab |"},
-        {"Alt-D", {}, "ab cd" + HOME + ALT_D + UNDO, "|ab cd"},
+        {"Alt-D", {}, "ab cd" + HOME + ALT_D + UNDO, "ab| cd"},
         {"Alt-Backspace", {}, "ab cd" + ALT_BACKSPACE + UNDO, "ab cd|"},
         {"a yank", {}, "ab" + CTRL_W + CTRL_Y + CTRL_Y + UNDO, "ab|"},
-        {"a transpose", {}, "ab" + CTRL_T + UNDO, "ab|"},
+        {"a transpose at the end: between the two", {}, "abc" + CTRL_T + UNDO, "ab|c"},
+        {"a transpose inside the line", {}, "abc" + LEFT + CTRL_T + UNDO, "ab|c"},
         {"wide characters", {}, "日本" + BACKSPACE + UNDO, "日本|"},
         {"typing after an undo", {}, "ab" + LEFT + "c" + UNDO + "d" + UNDO, "a|b"},
     });
@@ -334,7 +339,9 @@ TEST(Line, SearchesTheHistory) {
         {"and the next", lines, CTRL_R + "42" + CTRL_R + CTRL_R, "add |42"},
         {"no further match keeps the last", lines, CTRL_R + "42" + CTRL_R + CTRL_R + CTRL_R,
          "add |42"},
-        {"the next newer", lines, CTRL_R + "42" + CTRL_R + CTRL_R + CTRL_S, "add |4242"},
+        {"Ctrl-S turns the search on the match shown", lines,
+         CTRL_R + "42" + CTRL_R + CTRL_R + CTRL_S, "add |42"},
+        {"the next newer", lines, CTRL_R + "42" + CTRL_R + CTRL_R + CTRL_S + CTRL_S, "add |4242"},
         {"failed: the line stays", lines, "ad" + CTRL_R + "x", "ad|"},
         {"failed after a match keeps it", lines, CTRL_R + "42x", "add 42|42"},
         {"Backspace shortens", lines, CTRL_R + "42x" + BACKSPACE, "add 42|42"},
@@ -481,7 +488,7 @@ TEST(Editor, ShowsTheSearchInPlaceOfThePrompt) {
         {"a search begun", CTRL_R, "(reverse-i-search)`':", 22},
         {"found", CTRL_R + "42", "(reverse-i-search)`42': add 4242", 30},
         {"failed", CTRL_R + "42x", "(failed reverse-i-search)`42x': add 4242", 38},
-        {"forward", CTRL_R + "42" + CTRL_R + CTRL_S, "(i-search)`42': add 4242", 22},
+        {"forward", CTRL_R + "42" + CTRL_R + CTRL_S, "(i-search)`42': add 4242", 20},
         {"failed forward", CTRL_S + "4", "(failed i-search)`4':", 22},
         {"aborted", "ad" + CTRL_R + "42" + CTRL_G, "set> ad", 7},
         {"ended by a move", CTRL_R + "42" + LEFT, "set> add 4242", 10},
@@ -508,6 +515,68 @@ TEST(Editor, ShowsTheSearchInPlaceOfThePrompt) {
         EXPECT_EQ(screen.cursorRow(), 2);
         EXPECT_EQ(screen.cursorColumn(), row.column);
     }
+}
+
+// Where readline's search differs from a plain one: Backspace looks again
+// from the match shown, in either direction; Ctrl-S after Ctrl-R turns on the
+// match shown; a line the same as the one found is passed over; the Ctrl-Z
+// key stops the program with the search still going, as a stop from outside.
+TEST(Editor, SearchesAsReadlineDoes) {
+    struct SearchRow {
+        const char* name;
+        std::vector<std::string> history;
+        std::string keys;
+        std::string row;   // the row of the line, then, without the spaces at its end
+        std::string line;  // the line and its cursor
+    };
+    const std::vector<std::string> forties = {"add 41", "add 42"};
+    const std::vector<std::string> twelves = {"12", "5", "12"};
+    const SearchRow rows[] = {
+        {"Backspace in a forward search", forties,
+         "ab" + CTRL_R + "4" + CTRL_R + CTRL_S + "1" + BACKSPACE, "(i-search)`4': add 41",
+         "add |41"},
+        {"Backspace in a reverse search", forties, "ab" + CTRL_R + "4" + "1" + BACKSPACE,
+         "(reverse-i-search)`4': add 41", "add |41"},
+        {"Backspace after a failure", forties, CTRL_R + "4x" + BACKSPACE,
+         "(reverse-i-search)`4': add 42", "add |42"},
+        {"Backspace to nothing: the line as it was", forties, "ab" + CTRL_R + "4" + BACKSPACE,
+         "(reverse-i-search)`': ab", "ab|"},
+        {"Ctrl-S turns on the match shown", forties, CTRL_R + "4" + CTRL_R + CTRL_S,
+         "(i-search)`4': add 41", "add |41"},
+        {"a copy of the line found is passed over", twelves, CTRL_R + "1" + CTRL_R,
+         "(failed reverse-i-search)`1': 12", "|12"},
+        {"and the search stays on the newer", twelves, CTRL_R + "1" + CTRL_R + RIGHT + UP, "set> 5",
+         "5|"},
+        {"forward too", twelves, FIRST + HOME + CTRL_S + "1" + CTRL_S, "(failed i-search)`1': 12",
+         "|12"},
+        {"a line that differs is found",
+         {"12", "5", "12", "123"},
+         CTRL_R + "1" + CTRL_R,
+         "(reverse-i-search)`1': 12",
+         "|12"},
+    };
+    for (const SearchRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Session session(row.history);
+        Screen screen(80, 24);
+        EXPECT_EQ(session.type(row.keys), Event::None);
+        screen.feed(session.out);
+        EXPECT_TRUE(screen.ok()) << screen.fault();
+        EXPECT_EQ(screen.row(screen.cursorRow()), row.row);
+        EXPECT_EQ(session.shown(), row.line);
+    }
+}
+
+TEST(Editor, KeepsTheSearchOverTheCtrlZKey) {
+    Session session({"add 41", "add 42"});
+    EXPECT_EQ(session.type(CTRL_R + "4\x1a"), Event::Suspend);
+    session.editor.redraw(session.out);
+    EXPECT_EQ(session.type("1"), Event::None);
+    Screen screen(80, 24);
+    screen.feed(session.out);
+    EXPECT_EQ(screen.row(screen.cursorRow()), "(reverse-i-search)`41': add 41");
+    EXPECT_EQ(session.type("\r"), Event::Line);
+    EXPECT_EQ(session.editor.line(), "add 41\n");
 }
 
 TEST(Editor, DrawsCtrlCAfterTheLineThenAFreshRow) {
