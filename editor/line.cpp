@@ -313,10 +313,9 @@ void Line::store() {
             release(entry.edited);
         }
         entry.undo = std::move(changes);
+        entry.left = ++leaving;
         hold(entry);
-        if (editsBytes > EDITS_BYTES) {
-            forgetEdits(at);
-        }
+        forgetEdits(at);
     }
     release(changes);
 }
@@ -342,17 +341,25 @@ void Line::hold(Entry& entry) {
     editsBytes += entry.held;
 }
 
-// The edits of the oldest lines but `keep` are forgotten until those kept
-// hold no more than they may.
+// The edits of the lines left longest ago, but `keep`, are forgotten until
+// those kept hold no more than they may.
 void Line::forgetEdits(std::size_t keep) {
-    for (std::size_t slot = 0; slot < history.size() && editsBytes > EDITS_BYTES; ++slot) {
-        Entry& entry = history[slot];
-        if (slot != keep && entry.held > 0) {
-            entry.changed = false;
-            release(entry.edited);
-            release(entry.undo);
-            hold(entry);
+    while (editsBytes > EDITS_BYTES) {
+        Entry* oldest = nullptr;
+        for (std::size_t slot = 0; slot < history.size(); ++slot) {
+            Entry& entry = history[slot];
+            if (slot != keep && entry.held > 0
+                && (oldest == nullptr || entry.left < oldest->left)) {
+                oldest = &entry;
+            }
         }
+        if (oldest == nullptr) {
+            return;
+        }
+        oldest->changed = false;
+        release(oldest->edited);
+        release(oldest->undo);
+        hold(*oldest);
     }
 }
 
@@ -371,7 +378,7 @@ void Line::enter() {
     forget();
     const bool blank = std::all_of(text.begin(), text.end(), isSpace);
     if (!blank && (history.empty() || history.back().text != text)) {
-        history.push_back({std::string(text), {}, false, {}, 0});  // a copy as long as the line
+        history.push_back({std::string(text), {}, false, {}, 0, 0});  // a copy as long as the line
         historyBytes += sizeof(Entry) + heapBytes(history.back().text);
         while (history.size() > HISTORY || historyBytes > HISTORY_BYTES) {
             historyBytes -= sizeof(Entry) + heapBytes(history.front().text);

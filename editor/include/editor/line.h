@@ -26,8 +26,8 @@ public:
     static constexpr std::size_t UNDO_STEPS = 100;
     static constexpr std::size_t UNDO_BYTES = 4 * LONGEST;
     // The most bytes the edits of recalled lines and their undo steps may
-    // hold, while another line is shown; past it, those of the oldest lines
-    // are forgotten first (the line is again as it was entered).
+    // hold, while another line is shown; past it, those of the lines left
+    // longest ago are forgotten first (the line is again as it was entered).
     static constexpr std::size_t EDITS_BYTES = std::size_t{1} << 20;
     // All that the line's state may hold, whatever is typed: the above, the
     // line shown with its undo steps, the line being typed, the last kill
@@ -91,6 +91,7 @@ private:
         bool changed = false;  // whether `edited` holds it
         std::vector<Change> undo;
         std::size_t held = 0;  // the bytes `edited` and `undo` hold
+        std::size_t left = 0;  // when it was last left, edited, to show another
     };
 
     // What the last command was, for runs of typing and gathered kills.
@@ -129,6 +130,7 @@ private:
     std::deque<Entry> history;
     std::size_t historyBytes = 0;  // what the history's lines take
     std::size_t editsBytes = 0;    // what their edits and undo steps hold
+    std::size_t leaving = 0;       // how many times an edited line was left
     std::size_t at = 0;            // history.size(): the line being typed
     std::string typing;            // the line being typed, while a history line is shown
     std::vector<Change> typingChanges;
