@@ -2,6 +2,7 @@
 #include "editor/line.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "editor/characters.h"
@@ -61,21 +62,37 @@ std::size_t bytesOf(const std::vector<Change>& changes) {
     return bytes;
 }
 
-// The last place at or before `most` where `pattern` (not empty) is found in
-// `text`: each candidate found by its first byte, as memchr would, then
-// compared whole.
+// The last place at or before `most` where `pattern` is found in `text`. The
+// text is read back a block at a time, each block forth: memchr finds the
+// candidates by the pattern's first byte, and the last that matches is it.
 std::size_t findBack(std::string_view text, std::string_view pattern, std::size_t most) {
-    if (pattern.empty() || pattern.size() > text.size()) {
-        return pattern.empty() ? std::min(most, text.size()) : std::string_view::npos;
+    if (pattern.size() > text.size()) {
+        return std::string_view::npos;
     }
-    const char first = pattern.front();
+    if (pattern.empty()) {
+        return std::min(most, text.size());
+    }
+    constexpr std::size_t BLOCK = 256;
+    const char* const data = text.data();
     const std::string_view rest = pattern.substr(1);
-    const char* const start = text.data();
-    for (const char* at = start + std::min(most, text.size() - pattern.size()) + 1; at != start;) {
-        --at;
-        if (*at == first && rest == std::string_view(at + 1, rest.size())) {
-            return static_cast<std::size_t>(at - start);
+    std::size_t end = std::min(most, text.size() - pattern.size()) + 1;  // candidates start before
+    while (end > 0) {
+        const std::size_t begin = end > BLOCK ? end - BLOCK : 0;
+        std::size_t last = std::string_view::npos;
+        for (std::size_t at = begin; at < end; ++at) {
+            const void* hit = std::memchr(data + at, pattern[0], end - at);
+            if (hit == nullptr) {
+                break;
+            }
+            at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+            if (text.compare(at + 1, rest.size(), rest) == 0) {
+                last = at;
+            }
         }
+        if (last != std::string_view::npos) {
+            return last;
+        }
+        end = begin;
     }
     return std::string_view::npos;
 }

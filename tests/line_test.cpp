@@ -332,6 +332,7 @@ TEST(Line, WalksTheHistory) {
 
 TEST(Line, SearchesTheHistory) {
     const std::vector<std::string> lines = {"add 42", "add 4242", "search 7"};
+    const std::string x300(300, 'x');
     expectLines({
         {"found", lines, CTRL_R + "42", "add 42|42"},
         {"a longer pattern", lines, CTRL_R + "4" + "2" + "4", "add |4242"},
@@ -355,6 +356,15 @@ TEST(Line, SearchesTheHistory) {
         {"forward from an older line", lines, FIRST + CTRL_S + "search", "|search 7"},
         {"wide characters", {"日本語"}, CTRL_R + "本", "日|本語"},
         {"the line being typed is searched too", lines, "add 9" + CTRL_R + "9", "add |9"},
+        {"back over a long line",
+         {x300 + "42" + x300 + "42" + x300},
+         CTRL_R + "42",
+         x300 + "42" + x300 + "|42" + x300},
+        {"and on to the match before",
+         {x300 + "42" + x300 + "42" + x300},
+         CTRL_R + "42" + CTRL_R,
+         x300 + "|42" + x300 + "42" + x300},
+        {"a match at the very start", {"42" + x300}, CTRL_R + "42", "|42" + x300},
     });
 }
 
