@@ -48,9 +48,11 @@ public:
     };
 
     // Does what `command` does to the line; `code` is the character of
-    // Command::Insert. A command that is no search key ends a search first,
-    // keeping the line found. Accept and Interrupt take the cursor to the end
-    // of the line; the commands of the screen and the terminal (Complete,
+    // Command::Insert. The cursor moves, and text is deleted and swapped, by
+    // graphemes (characters.h). A command that is no search key ends a search
+    // first, keeping the line found, but Suspend and Quit, which leave it going
+    // as a stop from outside does. Accept and Interrupt take the cursor to the
+    // end of the line; the commands of the screen and the terminal (Complete,
     // ClearScreen, Suspend, Quit) change nothing else.
     Result apply(Command command, char32_t code = 0);
 
