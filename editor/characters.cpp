@@ -155,10 +155,11 @@ std::size_t nextGrapheme(std::string_view text, std::size_t at) {
 }
 
 std::size_t previousGrapheme(std::string_view text, std::size_t at) {
+    at = std::min(at, text.size());
     if (at == 0) {
         return 0;
     }
-    at = startOf(text, std::min(at, text.size()) - 1);
+    at = startOf(text, at - 1);
     Joining after = joiningAt(text, at);
     while (at > 0) {
         const std::size_t start = startOf(text, at - 1);

@@ -220,7 +220,11 @@ TEST(Line, StepsByGraphemesThroughAnyBytes) {
         }
         EXPECT_EQ(editor::nextGrapheme(text, text.size()), text.size());
         EXPECT_EQ(editor::previousGrapheme(text, 0), 0u);
+        EXPECT_EQ(editor::previousGrapheme(text, text.size() + 3),
+                  editor::previousGrapheme(text, text.size()));
     }
+    EXPECT_EQ(editor::previousGrapheme("", 2), 0u);
+    EXPECT_EQ(editor::nextGrapheme("", 2), 0u);
 }
 
 TEST(Line, DeletesAndKills) {
