@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "editor/characters.h"
@@ -166,21 +167,17 @@ Line::Result Line::apply(Command command, char32_t code) {
             edit(point, nextGrapheme(shown, point) - point, {}, point, false);
         }
         break;
-    case Command::KillToEnd: now = kill(point, size, false) ? Last::Kill : now; break;
-    case Command::KillToStart: now = kill(0, point, true) ? Last::Kill : now; break;
+    case Command::KillToEnd: now = kill(point, size, false); break;
+    case Command::KillToStart: now = kill(0, point, true); break;
     case Command::KillToSpace: {
         const auto notSpace = [](std::string_view text, std::size_t from) {
             return !inWhiteSpace(text, from);
         };
-        now = kill(back(shown, point, notSpace), point, true) ? Last::Kill : now;
+        now = kill(back(shown, point, notSpace), point, true);
         break;
     }
-    case Command::KillWordForward:
-        now = kill(point, wordEnd(shown, point), false) ? Last::Kill : now;
-        break;
-    case Command::KillWordBack:
-        now = kill(back(shown, point, inWord), point, true) ? Last::Kill : now;
-        break;
+    case Command::KillWordForward: now = kill(point, wordEnd(shown, point), false); break;
+    case Command::KillWordBack: now = kill(back(shown, point, inWord), point, true); break;
     case Command::Yank:
         if (!killed.empty()) {
             edit(point, 0, killed, point + killed.size(), false);
@@ -255,7 +252,13 @@ void Line::edit(std::size_t from, std::size_t length, std::string_view replaceme
         bytes -= bytesOf(changes[forgotten]);
         ++forgotten;
     }
-    changes.erase(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(forgotten));
+    if (forgotten > 0) {
+        // Moved into a new list, not down this one: a string moved onto one
+        // that is kept would keep its buffer, however little it then holds.
+        const auto kept = changes.begin() + static_cast<std::ptrdiff_t>(forgotten);
+        changes = std::vector<Change>(std::make_move_iterator(kept),
+                                      std::make_move_iterator(changes.end()));
+    }
     shown.replace(from, length, replacement);
     point = cursorAfter;
 }
@@ -263,9 +266,10 @@ void Line::edit(std::size_t from, std::size_t length, std::string_view replaceme
 // Removes the text from `from` to `to` into the last kill; kills one after
 // another gather, what was killed backwards going before the rest. A kill of
 // nothing is none: the last kill stays, and the next kill does not gather.
-bool Line::kill(std::size_t from, std::size_t to, bool backward) {
+// Returns what the command was: a kill or none.
+Line::Last Line::kill(std::size_t from, std::size_t to, bool backward) {
     if (from == to) {
-        return false;
+        return Last::Other;
     }
     const std::string_view removed = std::string_view(shown).substr(from, to - from);
     if (last != Last::Kill) {
@@ -273,7 +277,7 @@ bool Line::kill(std::size_t from, std::size_t to, bool backward) {
     }
     killed.insert(backward ? 0 : killed.size(), removed);
     edit(from, to - from, {}, from, false);
-    return true;
+    return Last::Kill;
 }
 
 void Line::undo() {

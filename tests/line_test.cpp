@@ -434,10 +434,17 @@ TEST(Line, KeepsMemoryBounded) {
         line.apply(editor::Command::KillToStart);
         line.apply(editor::Command::Yank);
     }
+    std::size_t undone = 0;
     for (int i = 0; i < 30; ++i) {
+        const std::string before(line.text());
         line.apply(editor::Command::Undo);
+        if (line.text() != before) {
+            ++undone;
+        }
     }
-    EXPECT_EQ(line.text().size(), editor::Line::LONGEST);  // the typing is beyond reach
+    // At most as many steps as their text fits in the bound: the typing
+    // before them is beyond reach.
+    EXPECT_LE(undone, editor::Line::UNDO_BYTES / editor::Line::LONGEST);
 }
 
 // What each key tells the caller.

@@ -101,7 +101,7 @@ private:
 
     void edit(std::size_t at, std::size_t length, std::string_view replacement,
               std::size_t cursorAfter, bool typing);
-    bool kill(std::size_t from, std::size_t to, bool backward);
+    Last kill(std::size_t from, std::size_t to, bool backward);
     void undo();
     void transpose();
     void insertCharacter(char32_t code);
