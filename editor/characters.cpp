@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "editor/utf8.h"
+
 namespace editor {
 
 namespace {
@@ -15,50 +17,11 @@ bool isContinuation(unsigned char byte) {
     return (byte & 0xc0) == 0x80;
 }
 
-// The length of the UTF-8 character that starts at `at`, and the character;
-// a byte that starts none is one byte long and stands for U+FFFD.
-struct Decoded {
-    char32_t code;
-    std::size_t length;
-};
-
-Decoded decode(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) {
-        return {lead, 1};
-    }
-    std::size_t length = 0;
-    char32_t code = 0;
-    char32_t least = 0;
-    if ((lead & 0xe0) == 0xc0) {
-        length = 2;
-        code = lead & 0x1fu;
-        least = 0x80;
-    } else if ((lead & 0xf0) == 0xe0) {
-        length = 3;
-        code = lead & 0x0fu;
-        least = 0x800;
-    } else if ((lead & 0xf8) == 0xf0) {
-        length = 4;
-        code = lead & 0x07u;
-        least = 0x10000;
-    } else {
-        return {REPLACEMENT, 1};
-    }
-    if (text.size() - at < length) {
-        return {REPLACEMENT, 1};
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if (!isContinuation(next)) {
-            return {REPLACEMENT, 1};
-        }
-        code = (code << 6) | (next & 0x3fu);
-    }
-    if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
-        return {REPLACEMENT, 1};
-    }
-    return {code, length};
+// The character that starts at `at`; a byte that starts none is one byte
+// long and stands for U+FFFD.
+Utf8Character decode(std::string_view text, std::size_t at) {
+    const Utf8Character read = decodeUtf8(text, at);
+    return read.length == 0 ? Utf8Character{REPLACEMENT, 1} : read;
 }
 
 // The start of the character that holds the byte `at`.
