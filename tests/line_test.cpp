@@ -397,6 +397,24 @@ TEST(Line, ShowsTheSearchAsReadlineDoes) {
     EXPECT_EQ(line.text(), "add 4242");
 }
 
+// The keys of a stop and a quit leave the search going, as a stop from
+// outside does; other keys of the terminal end it.
+TEST(Line, KeepsTheSearchOverAStop) {
+    for (const editor::Command command : {editor::Command::Suspend, editor::Command::Quit}) {
+        editor::Line line;
+        line.insert("add 42");
+        line.enter();
+        line.apply(editor::Command::SearchBack);
+        line.apply(editor::Command::Insert, '4');
+        line.apply(command);
+        EXPECT_TRUE(line.search().active);
+        EXPECT_EQ(line.search().pattern, "4");
+        EXPECT_EQ(line.text(), "add 42");
+        line.apply(editor::Command::ClearScreen);
+        EXPECT_FALSE(line.search().active);
+    }
+}
+
 TEST(Line, KeepsMemoryBounded) {
     editor::Line line;
     for (std::size_t i = 0; i < editor::Line::HISTORY + 5; ++i) {
