@@ -124,11 +124,19 @@ std::size_t previousGrapheme(std::string_view text, std::size_t at) {
     }
     at = startOf(text, at - 1);
     Joining after = joiningAt(text, at);
+    bool counted = false;  // whether the run of regional indicators at hand was counted
+    bool pairs = false;
     while (at > 0) {
         const std::size_t start = startOf(text, at - 1);
         const Joining before = joiningAt(text, start);
-        const bool pairs =
-            before == Joining::Regional && after == Joining::Regional && firstOfFlag(text, start);
+        if (before == Joining::Regional && after == Joining::Regional) {
+            // One indicator back in the same run, one less before it: counted
+            // once per run, not again.
+            pairs = counted ? !pairs : firstOfFlag(text, start);
+            counted = true;
+        } else {
+            counted = false;
+        }
         if (breaksBetween(before, after, pairs)) {
             break;
         }

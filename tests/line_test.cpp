@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,7 @@ TEST(Line, TakesAGraphemeAsOneCharacter) {
          FR + "\U0001F1E9" + LEFT + LEFT,
          "|" + FR + "\U0001F1E9"},
         {"a flag swapped", {}, FR + DE + CTRL_T, DE + FR + "|"},
+        {"flags joined", {}, FR + "\u200d" + DE + LEFT, "|" + FR + "\u200d" + DE},
         {"Hangul jamo", {}, GAK + "x" + LEFT + LEFT, "|" + GAK + "x"},
         {"a Hangul syllable and a final consonant", {}, "\uac00\u11a8" + BACKSPACE, "|"},
         {"two Hangul syllables", {}, "\uac00\uac01" + LEFT, "\uac00|\uac01"},
@@ -197,6 +200,36 @@ TEST(Line, EndsWordsAtThePunctuationOfEveryScript) {
         {"and at a no-break space", {}, "ab\u00a0cd" + CTRL_W, "ab\u00a0|"},
         {"but not at punctuation", {}, "ab «cd»" + CTRL_W, "ab |"},
     });
+}
+
+// Walked forth from the start or back from the end, a text falls into the
+// same graphemes: every string of five pieces of every kind that joins.
+TEST(Line, FindsTheSameGraphemesEitherWay) {
+    const std::string pieces[] = {
+        "a", "\u0301", "\u200d", "\U0001F1EB", "\u1100", "\u1161", "\u11a8", "\uac00", "\x01",
+    };
+    constexpr std::size_t KINDS = std::size(pieces);
+    std::size_t count = 1;
+    for (int i = 0; i < 5; ++i) {
+        count *= KINDS;
+    }
+    for (std::size_t n = 0; n < count; ++n) {
+        std::string text;
+        std::size_t rest = n;
+        for (int i = 0; i < 5; ++i, rest /= KINDS) {
+            text += pieces[rest % KINDS];
+        }
+        std::vector<std::size_t> forth = {0};
+        while (forth.back() < text.size()) {
+            forth.push_back(editor::nextGrapheme(text, forth.back()));
+        }
+        std::vector<std::size_t> back = {text.size()};
+        while (back.back() > 0) {
+            back.push_back(editor::previousGrapheme(text, back.back()));
+        }
+        std::reverse(back.begin(), back.end());
+        ASSERT_EQ(forth, back) << text;
+    }
 }
 
 // From any byte, even of text that is not UTF-8, the steps go by at least a
