@@ -50,7 +50,10 @@ struct Editor::State {
     std::string searchPrompt;  // the prompt of a search, as last drawn
     Size size;
     std::string entered;   // the line of the last Event::Line, with its line end
-    bool changed = false;  // the line changed since it was drawn (as during a paste)
+    bool changed = false;  // the line changed since it was drawn
+    // Tab listed the matches and no other key has come since: a Tab now
+    // would list the same again, and lists nothing.
+    bool listed = false;
 
     // What the painter was last given, while the screen shows it: a key that
     // changes none of it draws nothing.
@@ -112,6 +115,17 @@ bool Editor::State::allowed(Command command) const {
 }
 
 Event Editor::State::act(Command command, char32_t code, std::string& out) {
+    if (command == Command::Suspend) {
+        // As a stop from outside: the line, or the search, stays as it is,
+        // drawn afresh once the program goes on.
+        draw(out);
+        finish(out);
+        return Event::Suspend;
+    }
+    if (command == Command::CompleteWord && listed) {
+        return Event::None;  // the list is on the screen already
+    }
+    listed = false;
     const bool searched = line.search().active;
     const Line::Result result = line.apply(command, code);
     switch (command) {
@@ -135,10 +149,6 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
         finish(out);
         line.withdraw();
         return Event::Withdrawn;
-    case Command::Suspend:
-        draw(out);
-        finish(out);
-        return Event::Suspend;
     case Command::Quit: return Event::Quit;
     case Command::ClearScreen:
         painter.clearScreen(out);
@@ -189,6 +199,7 @@ void Editor::State::completeWord(std::string& out) {
         draw(out);
         return;
     }
+    listed = true;
     finish(out);
     for (std::size_t i = 0; i < found.words.size(); ++i) {
         const std::string& word = found.words[i];
@@ -216,25 +227,38 @@ void Editor::begin(std::string_view prompt, Size size, std::string& out) {
     state->prompt.assign(prompt);
     state->size = size;
     state->line.withdraw();
+    state->listed = false;
     state->forget();
     state->draw(out);
 }
 
 Event Editor::feed(unsigned char byte, std::string& out) {
-    for (const Key& key : state->reader.feed(byte)) {
-        const std::optional<Command> command = commandOf(key);
-        if (!command || !state->allowed(*command)) {
-            continue;
+    const char bytes[] = {static_cast<char>(byte)};
+    std::size_t taken = 0;
+    return feed(std::string_view(bytes, 1), taken, out);
+}
+
+Event Editor::feed(std::string_view bytes, std::size_t& taken, std::string& out) {
+    taken = 0;
+    Event event = Event::None;
+    while (taken < bytes.size() && event == Event::None) {
+        for (const Key& key : state->reader.feed(static_cast<unsigned char>(bytes[taken]))) {
+            const std::optional<Command> command = commandOf(key);
+            if (command && state->allowed(*command)) {
+                event = state->act(*command, key.code, out);
+                if (event != Event::None) {
+                    break;
+                }
+            }
         }
-        const Event event = state->act(*command, key.code, out);
-        if (event != Event::None) {
-            return event;
-        }
+        ++taken;
     }
-    if (state->changed && !state->reader.pasting()) {
+    // Drawn once for all the bytes taken, a paste's as well: what was
+    // pasted shows even when its end mark is late or never comes.
+    if (event == Event::None && state->changed) {
         state->draw(out);
     }
-    return Event::None;
+    return event;
 }
 
 void Editor::resize(Size size, std::string& out) {

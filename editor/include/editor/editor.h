@@ -65,6 +65,11 @@ public:
     // A key sent as several bytes acts once its last byte has come.
     Event feed(unsigned char byte, std::string& out);
 
+    // Takes the bytes of one read, up to the first that makes an event, and
+    // says in `taken` how many it took (the rest, typed ahead, are for the
+    // next line); what they change is drawn once, after the last.
+    Event feed(std::string_view bytes, std::size_t& taken, std::string& out);
+
     // The terminal changed its size: the line is drawn again for it.
     void resize(Size size, std::string& out);
 
