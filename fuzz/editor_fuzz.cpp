@@ -935,6 +935,31 @@ private:
     std::size_t savedCursor = 0;
 };
 
+// The harness compares by hand: libFuzzer hooks memcmp, and every call of it
+// would cost a note of its arguments.
+bool same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where the last clearing of the screen is in what was drawn.
+std::size_t lastClear(std::string_view drawn) {
+    for (std::size_t i = drawn.size(); i >= 4; --i) {
+        if (drawn[i - 1] == 'J' && drawn[i - 2] == '2' && drawn[i - 3] == '['
+            && drawn[i - 4] == '\x1b') {
+            return i - 4;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // ---- The screen ----
 
 // After Enter: the rows above the cursor, up from the one just above it,
@@ -967,7 +992,7 @@ public:
 
     // Feeds what was drawn; a cleared screen starts again at its top.
     void feed(std::string& drawn) {
-        const std::size_t clear = drawn.rfind("\x1b[2J");
+        const std::size_t clear = lastClear(drawn);
         if (clear != std::string::npos) {
             take(std::string_view(drawn).substr(0, clear));
             top = 0;
@@ -977,7 +1002,9 @@ public:
             take(drawn);
         }
         drawn.clear();
-        check(screen.ok(), screen.fault().c_str());
+        if (!screen.ok()) {
+            check(false, screen.fault().c_str());
+        }
     }
 
     bool whole = true;  // no row of the line has gone off the top
@@ -1033,7 +1060,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const editor::Event expected = model.feed(byte);
         const std::string_view text = edit.text();
         if (!model.lost
-            && (event != expected || text != model.text || edit.cursor() != model.cursor)) {
+            && (event != expected || !same(text, model.text) || edit.cursor() != model.cursor)) {
             std::fprintf(stderr,
                          "after byte %zu: the editor has \"%.*s\" at %zu (event %d), "
                          "the model \"%s\" at %zu (event %d)\n",
@@ -1052,7 +1079,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(!line.empty() && line.back() == '\n', "a line without its line end");
             const std::string_view body = line.substr(0, line.size() - 1);
             if (!model.lost) {
-                check(body == model.entered, "the line entered is not what the keys make of it");
+                check(same(body, model.entered),
+                      "the line entered is not what the keys make of it");
             }
             for (const char b : body) {
                 const auto lineByte = static_cast<unsigned char>(b);
