@@ -1,13 +1,25 @@
 #!/usr/bin/env python3
-"""Writes columns.cpp: the ranges of characters that take no column and of
-those that take two, from the Unicode database of the Python that runs it.
+"""Writes columns.cpp, what the editor knows of each character, from the
+Unicode database of the Python that runs it:
 
     python3 editor/columns.py > editor/columns.cpp
 
-No column: combining marks (Mn, Me), format characters (Cf) but the soft
-hyphen, and the Hangul vowels and final consonants that join the syllable
-before. Two columns: East Asian Wide and Fullwidth, which take in the emoji
-that terminals draw wide. Control characters are the painter's own business.
+How many columns it takes (screen.h). No column: combining marks (Mn, Me),
+format characters (Cf) but the soft hyphen, and the Hangul vowels and final
+consonants that join the syllable before. Two columns: East Asian Wide and
+Fullwidth, which take in the emoji that terminals draw wide. Control
+characters are the painter's own business.
+
+How the line groups characters (characters.h): how one joins those around it
+into a grapheme, what a person takes as one character, after the classes of
+Unicode's extended grapheme clusters: controls (Cc, Zl, Zp) stand alone;
+marks (Mn, Me, Mc, the two Thai and Lao vowels that Unicode counts as spacing
+marks, the emoji skin tones) and the format characters that take no column
+join the character before, as the painter draws them; the zero-width joiner
+joins the characters either side; regional indicators pair into flags; and
+Hangul jamo and syllables join as Hangul spells. Words are letters, digits and
+marks (L*, N*, M*); white space is Unicode's White_Space (Zs, Zl, Zp, tab to
+carriage return, next line).
 """
 import sys
 import unicodedata
@@ -28,6 +40,61 @@ def columns(c):
     if unicodedata.east_asian_width(ch) in ("W", "F"):
         return 2
     return 1
+
+
+# How a character joins its neighbours, as characters.h numbers them.
+OTHER, CONTROL, MARK, JOINER, REGIONAL, LEADING, VOWEL, TRAILING, SYLLABLE = range(9)
+
+
+def joining(c):
+    ch = chr(c)
+    category = unicodedata.category(ch)
+    if category in ("Cc", "Zl", "Zp", "Cs"):
+        return CONTROL
+    if c == 0x200D:
+        return JOINER
+    if category in ("Mn", "Me", "Mc") or (category == "Cf" and c != 0xAD):
+        return MARK
+    if c in (0x0E33, 0x0EB3) or 0x1F3FB <= c <= 0x1F3FF:
+        return MARK
+    if 0x1F1E6 <= c <= 0x1F1FF:
+        return REGIONAL
+    if 0xAC00 <= c <= 0xD7A3:
+        return SYLLABLE  # with a final consonant or without: its number tells
+    name = unicodedata.name(ch, "")
+    for part, kind in ("CHOSEONG", LEADING), ("JUNGSEONG", VOWEL), ("JONGSEONG", TRAILING):
+        if name.startswith("HANGUL " + part):
+            return kind
+    return OTHER
+
+
+WORD, SPACE = 0x10, 0x20
+
+
+def grouping(c):
+    if 0xD800 <= c <= 0xDFFF:
+        return CONTROL
+    category = unicodedata.category(chr(c))
+    space = category in ("Zs", "Zl", "Zp") or 0x09 <= c <= 0x0D or c == 0x85
+    return joining(c) | (WORD if category[0] in "LNM" else 0) | (SPACE if space else 0)
+
+
+def runs():
+    found = []
+    for c in range(0x110000):
+        value = grouping(c)
+        if not found or found[-1][1] != value:
+            found.append((c, value))
+    return found
+
+
+def groups():
+    cells = [f"0x{c:06X}{value:02X}," for c, value in runs()]
+    lines = ["constexpr std::uint32_t GROUPS[] = {"]
+    for i in range(0, len(cells), 8):
+        lines.append("    " + " ".join(cells[i:i + 8]))
+    lines.append("};")
+    return "\n".join(lines)
 
 
 def ranges(width):
@@ -55,12 +122,15 @@ def table(name, width):
 def main():
     out = sys.stdout
     out.write(f"""\
-// How many columns a character takes, as terminals draw it. Written by
+// What the editor knows of each character: how many columns it takes, as
+// terminals draw it, and how the line groups it with others. Written by
 // columns.py from Unicode {unicodedata.unidata_version}; run it again for a newer Unicode.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 
+#include "editor/characters.h"
 #include "editor/screen.h"
 
 namespace editor {{
@@ -78,6 +148,10 @@ struct Range {{
 
 // Characters that take two columns.
 {table("WIDE", 2)}
+
+// Every run of characters of the same group, from its first: the character
+// times 256, plus its joining class, 0x10 for a word's, 0x20 for white space.
+{groups()}
 // clang-format on
 
 template <std::size_t N>
@@ -100,6 +174,34 @@ int columnsOf(char32_t c) {{
         return 0;
     }}
     return within(WIDE, c) ? 2 : 1;
+}}
+
+namespace {{
+
+std::uint32_t groupOf(char32_t c) {{
+    if (c > 0x10ffff) {{
+        return 0;
+    }}
+    const std::uint32_t key = (static_cast<std::uint32_t>(c) << 8) | 0xffu;
+    return *std::prev(std::upper_bound(std::begin(GROUPS), std::end(GROUPS), key)) & 0xffu;
+}}
+
+}}  // namespace
+
+Joining joiningOf(char32_t c) {{
+    const auto joining = static_cast<Joining>(groupOf(c) & 0x0fu);
+    if (joining == Joining::Syllable && (c - 0xac00) % 28 != 0) {{
+        return Joining::ClosedSyllable;  // one with a final consonant
+    }}
+    return joining;
+}}
+
+bool isWordCharacter(char32_t c) {{
+    return (groupOf(c) & 0x10u) != 0;
+}}
+
+bool isWhiteSpace(char32_t c) {{
+    return (groupOf(c) & 0x20u) != 0;
 }}
 
 }}  // namespace editor

@@ -2,65 +2,105 @@
 #include "editor/line.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
+#include "editor/characters.h"
 #include "editor/utf8.h"
 
 namespace editor {
 
 namespace {
 
-bool isContinuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
-}
-
-// A word is letters and digits, as readline has it; a character beyond
-// ASCII counts as a letter.
-bool inWord(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z')
-           || (byte >= 'A' && byte <= 'Z');
-}
-
 bool isSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The start of the character before `at`, and the end of the one at `at`.
-std::size_t before(std::string_view text, std::size_t at) {
-    do {
-        --at;
-    } while (at > 0 && isContinuation(text[at]));
-    return at;
+bool inWhiteSpace(std::string_view text, std::size_t at) {
+    return isWhiteSpace(characterAt(text, at));
 }
 
-std::size_t after(std::string_view text, std::size_t at) {
-    do {
-        ++at;
-    } while (at < text.size() && isContinuation(text[at]));
-    return at;
-}
-
-// Back over the characters not `in` a class, then over those in it.
+// Back over the graphemes not `in` a class, then over those in it.
 template <typename Predicate>
 std::size_t back(std::string_view text, std::size_t at, Predicate in) {
-    while (at > 0 && !in(text[before(text, at)])) {
-        at = before(text, at);
+    while (at > 0 && !in(text, previousGrapheme(text, at))) {
+        at = previousGrapheme(text, at);
     }
-    while (at > 0 && in(text[before(text, at)])) {
-        at = before(text, at);
+    while (at > 0 && in(text, previousGrapheme(text, at))) {
+        at = previousGrapheme(text, at);
     }
     return at;
 }
 
 std::size_t wordEnd(std::string_view text, std::size_t at) {
-    while (at < text.size() && !inWord(text[at])) {
-        at = after(text, at);
+    while (at < text.size() && !inWord(text, at)) {
+        at = nextGrapheme(text, at);
     }
-    while (at < text.size() && inWord(text[at])) {
-        at = after(text, at);
+    while (at < text.size() && inWord(text, at)) {
+        at = nextGrapheme(text, at);
     }
     return at;
+}
+
+// The bytes a string holds beyond itself, and a change or a list of them.
+std::size_t heapBytes(const std::string& text) {
+    static const std::size_t inPlace = std::string().capacity();
+    return text.capacity() > inPlace ? text.capacity() + 1 : 0;
+}
+
+template <typename Change>
+std::size_t bytesOf(const Change& change) {
+    return sizeof(Change) + heapBytes(change.removed) + heapBytes(change.inserted);
+}
+
+template <typename Change>
+std::size_t bytesOf(const std::vector<Change>& changes) {
+    std::size_t bytes = (changes.capacity() - changes.size()) * sizeof(Change);
+    for (const Change& change : changes) {
+        bytes += bytesOf(change);
+    }
+    return bytes;
+}
+
+// The last place at or before `most` where `pattern` is found in `text`. The
+// text is read back a block at a time, each block forth: memchr finds the
+// candidates by the pattern's first byte, and the last that matches is it.
+std::size_t findBack(std::string_view text, std::string_view pattern, std::size_t most) {
+    if (pattern.size() > text.size()) {
+        return std::string_view::npos;
+    }
+    if (pattern.empty()) {
+        return std::min(most, text.size());
+    }
+    constexpr std::size_t BLOCK = 256;
+    const char* const data = text.data();
+    const std::string_view rest = pattern.substr(1);
+    std::size_t end = std::min(most, text.size() - pattern.size()) + 1;  // candidates start before
+    while (end > 0) {
+        const std::size_t begin = end > BLOCK ? end - BLOCK : 0;
+        std::size_t last = std::string_view::npos;
+        for (std::size_t at = begin; at < end; ++at) {
+            const void* hit = std::memchr(data + at, pattern[0], end - at);
+            if (hit == nullptr) {
+                break;
+            }
+            at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+            if (text.compare(at + 1, rest.size(), rest) == 0) {
+                last = at;
+            }
+        }
+        if (last != std::string_view::npos) {
+            return last;
+        }
+        end = begin;
+    }
+    return std::string_view::npos;
+}
+
+// Empties a string or a list and gives back what it held.
+template <typename T>
+void release(T& held) {
+    T().swap(held);
 }
 
 // The text a typed or pasted character stands for: a pasted tab or line end
@@ -88,6 +128,8 @@ Line::Result Line::apply(Command command, char32_t code) {
         case Command::SearchBack: searchAgain(false); return Result::Done;
         case Command::SearchForward: searchAgain(true); return Result::Done;
         case Command::Abort: endSearch(false); return Result::Done;
+        case Command::Suspend:
+        case Command::Quit: return Result::Done;  // as a stop from outside: the search goes on
         default: endSearch(true); break;
         }
     }
@@ -102,14 +144,14 @@ Line::Result Line::apply(Command command, char32_t code) {
     case Command::Accept:
     case Command::Interrupt:
     case Command::End: point = size; break;
-    case Command::Left: point = point > 0 ? before(shown, point) : 0; break;
-    case Command::Right: point = point < size ? after(shown, point) : size; break;
+    case Command::Left: point = previousGrapheme(shown, point); break;
+    case Command::Right: point = nextGrapheme(shown, point); break;
     case Command::Home: point = 0; break;
     case Command::WordLeft: point = back(shown, point, inWord); break;
     case Command::WordRight: point = wordEnd(shown, point); break;
     case Command::DeleteBack:
         if (point > 0) {
-            const std::size_t from = before(shown, point);
+            const std::size_t from = previousGrapheme(shown, point);
             edit(from, point - from, {}, from, false);
         }
         break;
@@ -121,28 +163,23 @@ Line::Result Line::apply(Command command, char32_t code) {
         [[fallthrough]];
     case Command::DeleteForward:
         if (point < size) {
-            edit(point, after(shown, point) - point, {}, point, false);
+            edit(point, nextGrapheme(shown, point) - point, {}, point, false);
         }
         break;
-    case Command::KillToEnd:
-        kill(point, size, false);
-        now = Last::Kill;
+    case Command::KillToEnd: now = kill(point, size, false) ? Last::Kill : now; break;
+    case Command::KillToStart: now = kill(0, point, true) ? Last::Kill : now; break;
+    case Command::KillToSpace: {
+        const auto notSpace = [](std::string_view text, std::size_t from) {
+            return !inWhiteSpace(text, from);
+        };
+        now = kill(back(shown, point, notSpace), point, true) ? Last::Kill : now;
         break;
-    case Command::KillToStart:
-        kill(0, point, true);
-        now = Last::Kill;
-        break;
-    case Command::KillToSpace:
-        kill(back(shown, point, [](char c) { return !isSpace(c); }), point, true);
-        now = Last::Kill;
-        break;
+    }
     case Command::KillWordForward:
-        kill(point, wordEnd(shown, point), false);
-        now = Last::Kill;
+        now = kill(point, wordEnd(shown, point), false) ? Last::Kill : now;
         break;
     case Command::KillWordBack:
-        kill(back(shown, point, inWord), point, true);
-        now = Last::Kill;
+        now = kill(back(shown, point, inWord), point, true) ? Last::Kill : now;
         break;
     case Command::Yank:
         if (!killed.empty()) {
@@ -194,9 +231,9 @@ void Line::insertCharacter(char32_t code) {
 }
 
 // Replaces `length` bytes at `from` with `replacement`, the cursor then at
-// `cursorAfter`, and notes how to take it back: characters typed one after
-// another are taken back together. A change that would make the line longer
-// than is kept is not made.
+// `cursorAfter`, and notes how to take it back, the cursor then after the
+// text put back: characters typed one after another are taken back together.
+// A change that would make the line longer than is kept is not made.
 void Line::edit(std::size_t from, std::size_t length, std::string_view replacement,
                 std::size_t cursorAfter, bool typed) {
     if (shown.size() - length + replacement.size() > LONGEST) {
@@ -206,16 +243,16 @@ void Line::edit(std::size_t from, std::size_t length, std::string_view replaceme
         && length == 0 && changes.back().at + changes.back().inserted.size() == from) {
         changes.back().inserted.append(replacement);
     } else {
-        changes.push_back(
-            {from, std::string(shown.substr(from, length)), std::string(replacement), point});
+        changes.push_back({from, std::string(shown.substr(from, length)), std::string(replacement),
+                           from + length});
     }
     std::size_t bytes = 0;
     for (const Change& change : changes) {
-        bytes += change.removed.size() + change.inserted.size();
+        bytes += bytesOf(change);
     }
     std::size_t forgotten = 0;
     while (changes.size() - forgotten > UNDO_STEPS || bytes > UNDO_BYTES) {
-        bytes -= changes[forgotten].removed.size() + changes[forgotten].inserted.size();
+        bytes -= bytesOf(changes[forgotten]);
         ++forgotten;
     }
     changes.erase(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(forgotten));
@@ -224,10 +261,11 @@ void Line::edit(std::size_t from, std::size_t length, std::string_view replaceme
 }
 
 // Removes the text from `from` to `to` into the last kill; kills one after
-// another gather, what was killed backwards going before the rest.
-void Line::kill(std::size_t from, std::size_t to, bool backward) {
+// another gather, what was killed backwards going before the rest. A kill of
+// nothing is none: the last kill stays, and the next kill does not gather.
+bool Line::kill(std::size_t from, std::size_t to, bool backward) {
     if (from == to) {
-        return;  // nothing killed: the last kill stays
+        return false;
     }
     const std::string_view removed = std::string_view(shown).substr(from, to - from);
     if (last != Last::Kill) {
@@ -235,6 +273,7 @@ void Line::kill(std::size_t from, std::size_t to, bool backward) {
     }
     killed.insert(backward ? 0 : killed.size(), removed);
     edit(from, to - from, {}, from, false);
+    return true;
 }
 
 void Line::undo() {
@@ -248,23 +287,25 @@ void Line::undo() {
 }
 
 // Swaps the characters either side of the cursor and moves on past both; at
-// the end of the line, the two before it.
+// the end of the line, the two before it. Taken back, the cursor goes between
+// them.
 void Line::transpose() {
     if (point == 0 || shown.size() < 2) {
         return;
     }
     std::size_t middle = point;
     if (point == shown.size()) {
-        middle = before(shown, point);
+        middle = previousGrapheme(shown, point);
         if (middle == 0) {
             return;
         }
     }
-    const std::size_t first = before(shown, middle);
-    const std::size_t end = after(shown, middle);
+    const std::size_t first = previousGrapheme(shown, middle);
+    const std::size_t end = nextGrapheme(shown, middle);
     std::string swapped(shown.substr(middle, end - middle));
     swapped.append(shown, first, middle - first);
     edit(first, end - first, swapped, end, false);
+    changes.back().cursor = middle;
 }
 
 std::string_view Line::textOf(std::size_t slot) const {
@@ -283,17 +324,60 @@ void Line::store() {
     } else {
         Entry& entry = history[at];
         entry.changed = shown != entry.text;
-        entry.edited = entry.changed ? shown : std::string();
+        if (entry.changed) {
+            entry.edited = shown;
+        } else {
+            release(entry.edited);
+        }
         entry.undo = std::move(changes);
+        entry.left = ++leaving;
+        hold(entry);
+        forgetEdits(at);
     }
-    changes.clear();
+    release(changes);
 }
 
 void Line::load(std::size_t slot) {
     at = slot;
     shown = textOf(slot);
     point = shown.size();
-    changes = std::move(slot == history.size() ? typingChanges : history[slot].undo);
+    if (slot == history.size()) {
+        changes = std::move(typingChanges);
+        release(typingChanges);
+    } else {
+        changes = std::move(history[slot].undo);
+        release(history[slot].undo);
+        hold(history[slot]);
+    }
+}
+
+// Counts again what a history line's edits hold.
+void Line::hold(Entry& entry) {
+    editsBytes -= entry.held;
+    entry.held = heapBytes(entry.edited) + bytesOf(entry.undo);
+    editsBytes += entry.held;
+}
+
+// The edits of the lines left longest ago, but `keep`, are forgotten until
+// those kept hold no more than they may.
+void Line::forgetEdits(std::size_t keep) {
+    while (editsBytes > EDITS_BYTES) {
+        Entry* oldest = nullptr;
+        for (std::size_t slot = 0; slot < history.size(); ++slot) {
+            Entry& entry = history[slot];
+            if (slot != keep && entry.held > 0
+                && (oldest == nullptr || entry.left < oldest->left)) {
+                oldest = &entry;
+            }
+        }
+        if (oldest == nullptr) {
+            return;
+        }
+        oldest->changed = false;
+        release(oldest->edited);
+        release(oldest->undo);
+        hold(*oldest);
+    }
 }
 
 void Line::recall(std::size_t slot) {
@@ -307,12 +391,14 @@ void Line::enter() {
     if (searching.active) {
         endSearch(true);
     }
-    std::string text = std::move(shown);
+    const std::string text = std::move(shown);
     forget();
     const bool blank = std::all_of(text.begin(), text.end(), isSpace);
     if (!blank && (history.empty() || history.back().text != text)) {
-        history.push_back({std::move(text), {}, false, {}});
-        if (history.size() > HISTORY) {
+        history.push_back({std::string(text), {}, false, {}, 0, 0});  // a copy as long as the line
+        historyBytes += sizeof(Entry) + heapBytes(history.back().text);
+        while (history.size() > HISTORY || historyBytes > HISTORY_BYTES) {
+            historyBytes -= sizeof(Entry) + heapBytes(history.front().text);
             history.pop_front();
         }
     }
@@ -323,19 +409,24 @@ void Line::withdraw() {
     forget();
 }
 
-// An empty line begins; every recalled line is as it was entered.
+// An empty line begins; every recalled line is as it was entered, and what
+// the edits held is given back.
 void Line::forget() {
     for (Entry& entry : history) {
-        entry.changed = false;
-        entry.edited.clear();
-        entry.undo.clear();
+        if (entry.held > 0 || entry.changed) {
+            entry.changed = false;
+            release(entry.edited);
+            release(entry.undo);
+            entry.held = 0;
+        }
     }
+    editsBytes = 0;
     at = history.size();
-    typing.clear();
-    typingChanges.clear();
-    shown.clear();
+    release(typing);
+    release(typingChanges);
+    release(shown);
     point = 0;
-    changes.clear();
+    release(changes);
     last = Last::Other;
     searching = {};
 }
@@ -344,24 +435,30 @@ void Line::startSearch(bool forward) {
     store();
     savedAt = found = at;
     savedPoint = foundAt = point;
+    matched = false;
     searching = {true, forward, false, {}};
 }
 
 // Looks for the pattern from `offset` of the slot `entry` on, towards older
-// lines or newer ones; shows what it finds.
+// lines or newer ones, passing over lines the same as the one found last;
+// shows what it finds.
 bool Line::find(std::size_t entry, std::size_t offset, bool forward) {
     const std::string_view pattern = searching.pattern;
+    const std::string_view lastFound = textOf(found);
     for (std::size_t slot = entry; slot <= history.size(); forward ? ++slot : --slot) {
         const std::string_view text = textOf(slot);
         std::size_t where = std::string_view::npos;
-        if (forward) {
+        if (matched && slot != found && text == lastFound) {
+            // a copy of the line found: nothing new to show
+        } else if (forward) {
             where = text.find(pattern, slot == entry ? offset : 0);
         } else {
-            where = text.rfind(pattern, slot == entry ? offset : std::string_view::npos);
+            where = findBack(text, pattern, slot == entry ? offset : text.size());
         }
         if (where != std::string_view::npos) {
             found = slot;
             foundAt = where;
+            matched = true;
             shown = text;
             point = where;
             return true;
@@ -385,7 +482,8 @@ void Line::extendSearch(char32_t code) {
 }
 
 // Ctrl-R or Ctrl-S again: the next match, older or newer; with nothing
-// typed yet, the last search's pattern.
+// typed yet, the last search's pattern. Turned the other way, the search goes
+// on from the match shown, which may be the first that way.
 void Line::searchAgain(bool forward) {
     const bool turned = forward != searching.forward;
     searching.forward = forward;
@@ -400,30 +498,37 @@ void Line::searchAgain(bool forward) {
     if (searching.failed && !turned) {
         return;
     }
-    bool matched = false;
-    if (forward) {
-        matched = find(found, foundAt + 1, true);
+    bool again = false;
+    if (turned) {
+        again = find(found, foundAt, forward);
+    } else if (forward) {
+        again = find(found, foundAt + 1, true);
     } else if (foundAt > 0) {
-        matched = find(found, foundAt - 1, false);
+        again = find(found, foundAt - 1, false);
     } else if (found > 0) {
-        matched = find(found - 1, std::string_view::npos, false);
+        again = find(found - 1, std::string_view::npos, false);
     }
-    searching.failed = !matched;
+    searching.failed = !again;
 }
 
-// Backspace in a search: one character less to look for, looked for afresh
-// from where the search began.
+// Backspace in a search: one character less to look for, looked for from the
+// match shown on; with nothing left to look for, the line is as it was.
 void Line::shortenSearch() {
     std::string& pattern = searching.pattern;
     if (pattern.empty()) {
         return;
     }
-    pattern.erase(before(pattern, pattern.size()));
-    found = savedAt;
-    foundAt = savedPoint;
-    shown = textOf(savedAt);
-    point = savedPoint;
-    searching.failed = !pattern.empty() && !find(savedAt, savedPoint, searching.forward);
+    pattern.erase(previousGrapheme(pattern, pattern.size()));
+    if (pattern.empty()) {
+        found = savedAt;
+        foundAt = savedPoint;
+        matched = false;
+        shown = textOf(savedAt);
+        point = savedPoint;
+        searching.failed = false;
+        return;
+    }
+    searching.failed = !find(found, foundAt, searching.forward);
 }
 
 // The search ends with the line found, or, aborted, with the line as it was.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/characters.h"
 #include "editor/editor.h"
 #include "screen_model.h"
 
@@ -24,6 +25,9 @@ const std::string WORD_LEFT = "\x1b[1;5D";
 const std::string WORD_RIGHT = "\x1b[1;5C";
 const std::string BACKSPACE = "\x7f";
 const std::string ALT_BACKSPACE = "\x1b\x7f";
+const std::string ALT_B =
+    "\x1b"
+    "b";
 const std::string ALT_D =
     "\x1b"
     "d";
@@ -128,6 +132,97 @@ TEST(Line, MovesAlongTheLine) {
     });
 }
 
+// Characters as a person sees them: a letter and the marks on it, an emoji
+// and what joins it, a flag, a Hangul syllable in jamo are each one stop and
+// one unit to delete or swap.
+TEST(Line, TakesAGraphemeAsOneCharacter) {
+    const std::string ACUTE = "\u0301";             // combining acute accent
+    const std::string E_ACUTE = "e" + ACUTE;        // é, decomposed
+    const std::string FAMILY = "👨\u200d👩\u200d👧";   // joined by zero-width joiners
+    const std::string HEART = "\u2764\ufe0f";       // with the emoji variation selector
+    const std::string THUMB = "👍\U0001F3FD";        // with a skin tone
+    const std::string FR = "\U0001F1EB\U0001F1F7";  // two regional indicators: a flag
+    const std::string DE = "\U0001F1E9\U0001F1EA";
+    const std::string GAK = "\u1100\u1161\u11a8";  // 각 in conjoining jamo
+    const std::string KI = "\u0915\u093f";         // कि: a letter and its vowel sign
+    expectLines({
+        {"Left over an accent, then typing",
+         {},
+         "ab" + E_ACUTE + "cd" + LEFT + LEFT + LEFT + "x",
+         "abx|" + E_ACUTE + "cd"},
+        {"Right over an accent", {}, E_ACUTE + "x" + HOME + RIGHT, E_ACUTE + "|x"},
+        {"Backspace takes the accent with its letter", {}, "a" + E_ACUTE + BACKSPACE, "a|"},
+        {"Delete too", {}, "a" + E_ACUTE + "b" + HOME + RIGHT + DEL, "a|b"},
+        {"Ctrl-D too", {}, E_ACUTE + "b" + HOME + CTRL_D, "|b"},
+        {"Ctrl-T swaps the letter with its accent", {}, "x" + E_ACUTE + CTRL_T, E_ACUTE + "x|"},
+        {"Ctrl-T inside the line", {}, E_ACUTE + "x" + HOME + RIGHT + CTRL_T, "x" + E_ACUTE + "|"},
+        {"an accent at the start stands alone", {}, ACUTE + "a" + LEFT + LEFT, "|" + ACUTE + "a"},
+        {"an emoji family is one", {}, FAMILY + "x" + LEFT + LEFT, "|" + FAMILY + "x"},
+        {"and goes with one Backspace", {}, "a" + FAMILY + BACKSPACE, "a|"},
+        {"a variation selector", {}, HEART + "a" + LEFT + LEFT, "|" + HEART + "a"},
+        {"a skin tone", {}, "a" + THUMB + BACKSPACE, "a|"},
+        {"a flag", {}, FR + DE + LEFT, FR + "|" + DE},
+        {"a flag deleted", {}, FR + DE + BACKSPACE, FR + "|"},
+        {"an odd regional indicator alone",
+         {},
+         FR + "\U0001F1E9" + LEFT + LEFT,
+         "|" + FR + "\U0001F1E9"},
+        {"a flag swapped", {}, FR + DE + CTRL_T, DE + FR + "|"},
+        {"Hangul jamo", {}, GAK + "x" + LEFT + LEFT, "|" + GAK + "x"},
+        {"a Hangul syllable and a final consonant", {}, "\uac00\u11a8" + BACKSPACE, "|"},
+        {"two Hangul syllables", {}, "\uac00\uac01" + LEFT, "\uac00|\uac01"},
+        {"a vowel sign", {}, "x" + KI + LEFT, "x|" + KI},
+        {"wide characters and accents", {}, "日" + ACUTE + "本" + LEFT + LEFT + DEL, "|本"},
+    });
+}
+
+// Words are letters, digits and marks as Unicode classes them; punctuation
+// and the spaces of every script end them.
+TEST(Line, EndsWordsAtThePunctuationOfEveryScript) {
+    expectLines({
+        {"an emoji is no letter", {}, "😀ü" + ALT_B + CTRL_T, "ü😀|"},
+        {"Alt-Backspace over a word then an emoji", {}, "x ab😀" + ALT_BACKSPACE, "x |"},
+        {"a no-break space ends a word", {}, "a\u00a0b" + ALT_B, "a\u00a0|b"},
+        {"guillemets", {}, "«ab»" + ALT_B, "«|ab»"},
+        {"an em dash", {}, "a—b" + HOME + ALT_F, "a|—b"},
+        {"Ctrl-Right", {}, "a—b" + HOME + WORD_RIGHT + WORD_RIGHT, "a—b|"},
+        {"an ideographic full stop", {}, "日本。語" + WORD_LEFT, "日本。|語"},
+        {"Alt-Backspace up to it", {}, "日本。語" + ALT_BACKSPACE, "日本。|"},
+        {"and over it", {}, "日本。語" + LEFT + ALT_BACKSPACE, "|語"},
+        {"an ideographic space", {}, "ab\u3000cd" + WORD_LEFT + WORD_LEFT, "|ab\u3000cd"},
+        {"Alt-D up to Greek punctuation", {}, "αβ;γ" + HOME + ALT_D, "|;γ"},
+        {"digits of another script", {}, "x ٣٤" + ALT_BACKSPACE, "x |"},
+        {"a letter with its accent", {}, "cafe\u0301s x" + HOME + ALT_F, "cafe\u0301s| x"},
+        {"Ctrl-W stops at an ideographic space", {}, "ab\u3000cd" + CTRL_W, "ab\u3000|"},
+        {"and at a no-break space", {}, "ab\u00a0cd" + CTRL_W, "ab\u00a0|"},
+        {"but not at punctuation", {}, "ab «cd»" + CTRL_W, "ab |"},
+    });
+}
+
+// From any byte, even of text that is not UTF-8, the steps go by at least a
+// byte and stay within the text.
+TEST(Line, StepsByGraphemesThroughAnyBytes) {
+    const std::string texts[] = {
+        "a\xcc",  // a mark's first byte, cut off
+        "\xcc\x81\x81x",
+        "\xff\xfe\x80",
+        "\xf0\x9f\x87\xab\xf0\x9f\x87",  // a regional indicator, then one cut off
+        "e\u0301\u200d",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const std::size_t next = editor::nextGrapheme(text, at);
+            EXPECT_GT(next, at);
+            EXPECT_LE(next, text.size());
+            const std::size_t previous = editor::previousGrapheme(text, at + 1);
+            EXPECT_LE(previous, at);
+        }
+        EXPECT_EQ(editor::nextGrapheme(text, text.size()), text.size());
+        EXPECT_EQ(editor::previousGrapheme(text, 0), 0u);
+    }
+}
+
 TEST(Line, DeletesAndKills) {
     expectLines({
         {"Backspace", {}, "abc" + BACKSPACE, "ab|"},
@@ -167,6 +262,8 @@ TEST(Line, YanksTheLastKillWithKillsGathered) {
         {"yank twice", {}, "ab" + CTRL_W + CTRL_Y + CTRL_Y, "abab|"},
         {"nothing killed yet", {}, "ab" + CTRL_Y, "ab|"},
         {"a kill of nothing keeps the last kill", {}, "ab" + CTRL_W + CTRL_K + CTRL_Y, "ab|"},
+        {"a kill of nothing is no kill", {}, "6" + CTRL_U + "0" + ALT_D + CTRL_W + CTRL_Y, "0|"},
+        {"nor is one between kills", {}, "a b" + CTRL_W + CTRL_K + CTRL_W + CTRL_Y, "a |"},
         {"the kill lasts into the next line", {"x"}, CTRL_Y, "|"},
     });
 }
@@ -190,15 +287,18 @@ TEST(Line, UndoesAsReadlineDoes) {
         {"then the run before", {}, "ab" + LEFT + "c" + UNDO + UNDO, "|"},
         {"nothing to undo", {}, UNDO, "|"},
         {"each Backspace a step", {}, "abc" + BACKSPACE + BACKSPACE + UNDO, "ab|"},
-        {"Delete", {}, "abc" + HOME + DEL + UNDO, "|abc"},
-        {"Ctrl-K", {}, "abc" + HOME + CTRL_K + UNDO, "|abc"},
+        {"Delete: the cursor after what comes back", {}, "abc" + HOME + DEL + UNDO, "a|bc"},
+        {"and typing there", {}, "abc" + HOME + DEL + UNDO + "X", "aX|bc"},
+        {"Ctrl-D", {}, "abc" + HOME + CTRL_D + UNDO, "a|bc"},
+        {"Ctrl-K", {}, "abc" + HOME + CTRL_K + UNDO, "abc|"},
         {"Ctrl-U", {}, "abc" + CTRL_U + UNDO, "abc|"},
         {"Ctrl-W", {}, "ab cd" + CTRL_W + UNDO, "ab cd|"},
         {"two kills are two steps", {}, "ab cd" + CTRL_W + CTRL_W + UNDO, "ab |"},
-        {"Alt-D", {}, "ab cd" + HOME + ALT_D + UNDO, "|ab cd"},
+        {"Alt-D", {}, "ab cd" + HOME + ALT_D + UNDO, "ab| cd"},
         {"Alt-Backspace", {}, "ab cd" + ALT_BACKSPACE + UNDO, "ab cd|"},
         {"a yank", {}, "ab" + CTRL_W + CTRL_Y + CTRL_Y + UNDO, "ab|"},
-        {"a transpose", {}, "ab" + CTRL_T + UNDO, "ab|"},
+        {"a transpose at the end: between the two", {}, "abc" + CTRL_T + UNDO, "ab|c"},
+        {"a transpose inside the line", {}, "abc" + LEFT + CTRL_T + UNDO, "ab|c"},
         {"wide characters", {}, "日本" + BACKSPACE + UNDO, "日本|"},
         {"typing after an undo", {}, "ab" + LEFT + "c" + UNDO + "d" + UNDO, "a|b"},
     });
@@ -232,6 +332,7 @@ TEST(Line, WalksTheHistory) {
 
 TEST(Line, SearchesTheHistory) {
     const std::vector<std::string> lines = {"add 42", "add 4242", "search 7"};
+    const std::string x300(300, 'x');
     expectLines({
         {"found", lines, CTRL_R + "42", "add 42|42"},
         {"a longer pattern", lines, CTRL_R + "4" + "2" + "4", "add |4242"},
@@ -239,7 +340,9 @@ TEST(Line, SearchesTheHistory) {
         {"and the next", lines, CTRL_R + "42" + CTRL_R + CTRL_R, "add |42"},
         {"no further match keeps the last", lines, CTRL_R + "42" + CTRL_R + CTRL_R + CTRL_R,
          "add |42"},
-        {"the next newer", lines, CTRL_R + "42" + CTRL_R + CTRL_R + CTRL_S, "add |4242"},
+        {"Ctrl-S turns the search on the match shown", lines,
+         CTRL_R + "42" + CTRL_R + CTRL_R + CTRL_S, "add |42"},
+        {"the next newer", lines, CTRL_R + "42" + CTRL_R + CTRL_R + CTRL_S + CTRL_S, "add |4242"},
         {"failed: the line stays", lines, "ad" + CTRL_R + "x", "ad|"},
         {"failed after a match keeps it", lines, CTRL_R + "42x", "add 42|42"},
         {"Backspace shortens", lines, CTRL_R + "42x" + BACKSPACE, "add 42|42"},
@@ -253,6 +356,15 @@ TEST(Line, SearchesTheHistory) {
         {"forward from an older line", lines, FIRST + CTRL_S + "search", "|search 7"},
         {"wide characters", {"日本語"}, CTRL_R + "本", "日|本語"},
         {"the line being typed is searched too", lines, "add 9" + CTRL_R + "9", "add |9"},
+        {"back over a long line",
+         {x300 + "42" + x300 + "42" + x300},
+         CTRL_R + "42",
+         x300 + "42" + x300 + "|42" + x300},
+        {"and on to the match before",
+         {x300 + "42" + x300 + "42" + x300},
+         CTRL_R + "42" + CTRL_R,
+         x300 + "|42" + x300 + "42" + x300},
+        {"a match at the very start", {"42" + x300}, CTRL_R + "42", "|42" + x300},
     });
 }
 
@@ -386,7 +498,7 @@ TEST(Editor, ShowsTheSearchInPlaceOfThePrompt) {
         {"a search begun", CTRL_R, "(reverse-i-search)`':", 22},
         {"found", CTRL_R + "42", "(reverse-i-search)`42': add 4242", 30},
         {"failed", CTRL_R + "42x", "(failed reverse-i-search)`42x': add 4242", 38},
-        {"forward", CTRL_R + "42" + CTRL_R + CTRL_S, "(i-search)`42': add 4242", 22},
+        {"forward", CTRL_R + "42" + CTRL_R + CTRL_S, "(i-search)`42': add 4242", 20},
         {"failed forward", CTRL_S + "4", "(failed i-search)`4':", 22},
         {"aborted", "ad" + CTRL_R + "42" + CTRL_G, "set> ad", 7},
         {"ended by a move", CTRL_R + "42" + LEFT, "set> add 4242", 10},
@@ -413,6 +525,68 @@ TEST(Editor, ShowsTheSearchInPlaceOfThePrompt) {
         EXPECT_EQ(screen.cursorRow(), 2);
         EXPECT_EQ(screen.cursorColumn(), row.column);
     }
+}
+
+// Where readline's search differs from a plain one: Backspace looks again
+// from the match shown, in either direction; Ctrl-S after Ctrl-R turns on the
+// match shown; a line the same as the one found is passed over; the Ctrl-Z
+// key stops the program with the search still going, as a stop from outside.
+TEST(Editor, SearchesAsReadlineDoes) {
+    struct SearchRow {
+        const char* name;
+        std::vector<std::string> history;
+        std::string keys;
+        std::string row;   // the row of the line, then, without the spaces at its end
+        std::string line;  // the line and its cursor
+    };
+    const std::vector<std::string> forties = {"add 41", "add 42"};
+    const std::vector<std::string> twelves = {"12", "5", "12"};
+    const SearchRow rows[] = {
+        {"Backspace in a forward search", forties,
+         "ab" + CTRL_R + "4" + CTRL_R + CTRL_S + "1" + BACKSPACE, "(i-search)`4': add 41",
+         "add |41"},
+        {"Backspace in a reverse search", forties, "ab" + CTRL_R + "4" + "1" + BACKSPACE,
+         "(reverse-i-search)`4': add 41", "add |41"},
+        {"Backspace after a failure", forties, CTRL_R + "4x" + BACKSPACE,
+         "(reverse-i-search)`4': add 42", "add |42"},
+        {"Backspace to nothing: the line as it was", forties, "ab" + CTRL_R + "4" + BACKSPACE,
+         "(reverse-i-search)`': ab", "ab|"},
+        {"Ctrl-S turns on the match shown", forties, CTRL_R + "4" + CTRL_R + CTRL_S,
+         "(i-search)`4': add 41", "add |41"},
+        {"a copy of the line found is passed over", twelves, CTRL_R + "1" + CTRL_R,
+         "(failed reverse-i-search)`1': 12", "|12"},
+        {"and the search stays on the newer", twelves, CTRL_R + "1" + CTRL_R + RIGHT + UP, "set> 5",
+         "5|"},
+        {"forward too", twelves, FIRST + HOME + CTRL_S + "1" + CTRL_S, "(failed i-search)`1': 12",
+         "|12"},
+        {"a line that differs is found",
+         {"12", "5", "12", "123"},
+         CTRL_R + "1" + CTRL_R,
+         "(reverse-i-search)`1': 12",
+         "|12"},
+    };
+    for (const SearchRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Session session(row.history);
+        Screen screen(80, 24);
+        EXPECT_EQ(session.type(row.keys), Event::None);
+        screen.feed(session.out);
+        EXPECT_TRUE(screen.ok()) << screen.fault();
+        EXPECT_EQ(screen.row(screen.cursorRow()), row.row);
+        EXPECT_EQ(session.shown(), row.line);
+    }
+}
+
+TEST(Editor, KeepsTheSearchOverTheCtrlZKey) {
+    Session session({"add 41", "add 42"});
+    EXPECT_EQ(session.type(CTRL_R + "4\x1a"), Event::Suspend);
+    session.editor.redraw(session.out);
+    EXPECT_EQ(session.type("1"), Event::None);
+    Screen screen(80, 24);
+    screen.feed(session.out);
+    EXPECT_EQ(screen.row(screen.cursorRow()), "(reverse-i-search)`41': add 41");
+    EXPECT_EQ(session.type("\r"), Event::Line);
+    EXPECT_EQ(session.editor.line(), "add 41\n");
 }
 
 TEST(Editor, DrawsCtrlCAfterTheLineThenAFreshRow) {

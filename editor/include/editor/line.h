@@ -17,12 +17,22 @@ class Line {
 public:
     // The longest line kept, in bytes; what would make it longer is dropped.
     static constexpr std::size_t LONGEST = 16384;
-    // The most history lines kept, the oldest dropped first.
+    // The history keeps at most this many lines and bytes (its lines' text
+    // and what each takes to keep), the oldest dropped first.
     static constexpr std::size_t HISTORY = 1000;
-    // The most changes that can be undone, per line, and the most text they
+    static constexpr std::size_t HISTORY_BYTES = std::size_t{1} << 20;
+    // The most changes that can be undone, per line, and the most bytes they
     // may hold together; the oldest are forgotten first.
     static constexpr std::size_t UNDO_STEPS = 100;
     static constexpr std::size_t UNDO_BYTES = 4 * LONGEST;
+    // The most bytes the edits of recalled lines and their undo steps may
+    // hold, while another line is shown; past it, those of the lines left
+    // longest ago are forgotten first (the line is again as it was entered).
+    static constexpr std::size_t EDITS_BYTES = std::size_t{1} << 20;
+    // All that the line's state may hold, whatever is typed: the above, the
+    // line shown with its undo steps, the line being typed, the last kill
+    // and the search.
+    static constexpr std::size_t MOST_BYTES = 5 * (std::size_t{1} << 19);
 
     // An incremental search of the history, while one goes on.
     struct Search {
@@ -38,9 +48,11 @@ public:
     };
 
     // Does what `command` does to the line; `code` is the character of
-    // Command::Insert. A command that is no search key ends a search first,
-    // keeping the line found. Accept and Interrupt take the cursor to the end
-    // of the line; the commands of the screen and the terminal (Complete,
+    // Command::Insert. The cursor moves, and text is deleted and swapped, by
+    // graphemes (characters.h). A command that is no search key ends a search
+    // first, keeping the line found, but Suspend and Quit, which leave it going
+    // as a stop from outside does. Accept and Interrupt take the cursor to the
+    // end of the line; the commands of the screen and the terminal (Complete,
     // ClearScreen, Suspend, Quit) change nothing else.
     Result apply(Command command, char32_t code = 0);
 
@@ -67,7 +79,7 @@ public:
 
 private:
     // A change, and what takes it back: `inserted` replaced `removed` at `at`;
-    // the cursor was at `cursor` before.
+    // taken back, the cursor goes to `cursor`.
     struct Change {
         std::size_t at = 0;
         std::string removed;
@@ -80,6 +92,8 @@ private:
         std::string edited;    // as edited since it was recalled
         bool changed = false;  // whether `edited` holds it
         std::vector<Change> undo;
+        std::size_t held = 0;  // the bytes `edited` and `undo` hold
+        std::size_t left = 0;  // when it was last left, edited, to show another
     };
 
     // What the last command was, for runs of typing and gathered kills.
@@ -87,7 +101,7 @@ private:
 
     void edit(std::size_t at, std::size_t length, std::string_view replacement,
               std::size_t cursorAfter, bool typing);
-    void kill(std::size_t from, std::size_t to, bool backward);
+    bool kill(std::size_t from, std::size_t to, bool backward);
     void undo();
     void transpose();
     void insertCharacter(char32_t code);
@@ -97,6 +111,8 @@ private:
     void store();
     void load(std::size_t at);
     void recall(std::size_t at);
+    void hold(Entry& entry);
+    void forgetEdits(std::size_t keep);
     void forget();
 
     // Incremental search.
@@ -114,13 +130,17 @@ private:
     std::string killed;
 
     std::deque<Entry> history;
-    std::size_t at = 0;  // history.size(): the line being typed
-    std::string typing;  // the line being typed, while a history line is shown
+    std::size_t historyBytes = 0;  // what the history's lines take
+    std::size_t editsBytes = 0;    // what their edits and undo steps hold
+    std::size_t leaving = 0;       // how many times an edited line was left
+    std::size_t at = 0;            // history.size(): the line being typed
+    std::string typing;            // the line being typed, while a history line is shown
     std::vector<Change> typingChanges;
 
     Search searching;
     std::string lastPattern;  // what the last search looked for
-    std::size_t found = 0;    // the slot of the line found
+    bool matched = false;     // whether this search found a line
+    std::size_t found = 0;    // the slot of the line found last
     std::size_t foundAt = 0;  // and where in it
     std::size_t savedAt = 0;  // the slot and cursor before the search
     std::size_t savedPoint = 0;
