@@ -115,13 +115,6 @@ bool Editor::State::allowed(Command command) const {
 }
 
 Event Editor::State::act(Command command, char32_t code, std::string& out) {
-    if (command == Command::Suspend) {
-        // As a stop from outside: the line, or the search, stays as it is,
-        // drawn afresh once the program goes on.
-        draw(out);
-        finish(out);
-        return Event::Suspend;
-    }
     if (command == Command::CompleteWord && listed) {
         return Event::None;  // the list is on the screen already
     }
@@ -149,6 +142,12 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
         finish(out);
         line.withdraw();
         return Event::Withdrawn;
+    case Command::Suspend:
+        // As a stop from outside: the line, or the search, stays as it is,
+        // drawn afresh once the program goes on.
+        draw(out);
+        finish(out);
+        return Event::Suspend;
     case Command::Quit: return Event::Quit;
     case Command::ClearScreen:
         painter.clearScreen(out);

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/characters.h"
 #include "editor/editor.h"
 #include "editor/screen.h"
 #include "screen_model.h"
@@ -77,15 +78,40 @@ editor::Matches complete(std::string_view before, std::size_t limit) {
 // ---- The model ----
 
 // What a character is to the keys: the only two places that class
-// characters.
+// characters, over the editor's tables of Unicode's classes.
+
+// Whether `c` makes words.
 bool isWordCharacter(char32_t c) {
-    return c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return editor::isWordCharacter(c);
 }
 
-// Whether `c` joins the character before it, `previous`, into one that the
-// cursor passes in one step.
-bool extendsPrevious(char32_t /*previous*/, char32_t /*c*/) {
-    return false;
+// Whether a grapheme whose last character so far is `previous` goes on with
+// `c`, as Unicode's extended grapheme clusters do for typed text: marks join
+// what comes before them, a zero-width joiner what is either side of it, two
+// regional indicators make a flag (`open`: `previous` may begin one, being
+// none's second half), and Hangul jamo spell syllables; a control character
+// stands alone.
+bool extendsGrapheme(char32_t previous, char32_t c, bool open) {
+    using editor::Joining;
+    const Joining before = editor::joiningOf(previous);
+    const Joining after = editor::joiningOf(c);
+    if (before == Joining::Control || after == Joining::Control) {
+        return false;
+    }
+    if (after == Joining::Mark || after == Joining::Joiner || before == Joining::Joiner) {
+        return true;
+    }
+    switch (before) {
+    case Joining::Regional: return after == Joining::Regional && open;
+    case Joining::Leading:
+        return after == Joining::Leading || after == Joining::Vowel || after == Joining::Syllable
+               || after == Joining::ClosedSyllable;
+    case Joining::Vowel:
+    case Joining::Syllable: return after == Joining::Vowel || after == Joining::Trailing;
+    case Joining::Trailing:
+    case Joining::ClosedSyllable: return after == Joining::Trailing;
+    default: return false;
+    }
 }
 
 // The line's text is UTF-8 of whole characters, as the model put it there.
@@ -106,13 +132,6 @@ char32_t codeAt(std::string_view text, std::size_t at) {
     return code;
 }
 
-std::size_t codeBefore(std::string_view text, std::size_t at) {
-    do {
-        --at;
-    } while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80);
-    return at;
-}
-
 void append(std::string& text, char32_t c) {
     if (c < 0x80) {
         text += static_cast<char>(c);
@@ -126,28 +145,38 @@ void append(std::string& text, char32_t c) {
     }
 }
 
-// The character the cursor passes in one step: its start before `at`, its
-// end after `at`.
-std::size_t stepBack(std::string_view text, std::size_t at) {
-    std::size_t start = codeBefore(text, at);
-    while (start > 0) {
-        const std::size_t previous = codeBefore(text, start);
-        if (!extendsPrevious(codeAt(text, previous), codeAt(text, start))) {
-            break;
-        }
-        start = previous;
-    }
-    return start;
-}
-
+// The end of the grapheme that begins at `at`.
 std::size_t stepOn(std::string_view text, std::size_t at) {
     char32_t previous = codeAt(text, at);
+    bool open = true;
     at += lengthOf(static_cast<unsigned char>(text[at]));
-    while (at < text.size() && extendsPrevious(previous, codeAt(text, at))) {
-        previous = codeAt(text, at);
+    while (at < text.size()) {
+        const char32_t c = codeAt(text, at);
+        if (!extendsGrapheme(previous, c, open)) {
+            break;
+        }
+        open = !(editor::joiningOf(previous) == editor::Joining::Regional
+                 && editor::joiningOf(c) == editor::Joining::Regional);
+        previous = c;
         at += lengthOf(static_cast<unsigned char>(text[at]));
     }
     return at;
+}
+
+// The start of the grapheme that ends at or holds the byte before `at`: the
+// graphemes are found forth from a place before `at` where one surely
+// begins, an ASCII character after another.
+std::size_t stepBack(std::string_view text, std::size_t at) {
+    std::size_t start = at - 1;
+    while (start > 0
+           && !(static_cast<unsigned char>(text[start]) < 0x80
+                && static_cast<unsigned char>(text[start - 1]) < 0x80)) {
+        --start;
+    }
+    for (std::size_t end = stepOn(text, start); end < at; end = stepOn(text, start)) {
+        start = end;
+    }
+    return start;
 }
 
 bool isSpace(char32_t c) {
@@ -284,6 +313,8 @@ public:
     static constexpr std::size_t HISTORY = 1000;
     static constexpr std::size_t UNDO_STEPS = 100;
     static constexpr std::size_t UNDO_BYTES = 4 * LONGEST;
+    static constexpr std::size_t HISTORY_BYTES = std::size_t{1} << 20;
+    static constexpr std::size_t EDITS_BYTES = std::size_t{1} << 20;
 
     // Takes a byte; says what the keys it completes made of the line.
     editor::Event feed(unsigned char byte) {
@@ -510,8 +541,9 @@ private:
         if (does == Do::Nothing) {
             return;
         }
-        if (does == Do::Suspend) {
-            event = editor::Event::Suspend;  // nothing else: the search, too, goes on
+        if (searching && (does == Do::Suspend || does == Do::Quit)) {
+            // As a stop from outside: the search goes on.
+            event = does == Do::Suspend ? editor::Event::Suspend : editor::Event::Quit;
             return;
         }
         if (searching) {
@@ -530,7 +562,7 @@ private:
         case Do::Insert: {
             const std::string t = textOfCharacter(code);
             if (!t.empty()) {
-                change(cursor, 0, t, cursor + t.size(), true, cursor);
+                change(cursor, 0, t, cursor + t.size(), true);
             }
             now = Last::Typing;
             break;
@@ -544,9 +576,8 @@ private:
             forget();
             event = editor::Event::Withdrawn;
             return;
-        case Do::Quit:
-            event = editor::Event::Quit;  // the line goes once the next begins
-            return;
+        case Do::Suspend: event = editor::Event::Suspend; break;
+        case Do::Quit: event = editor::Event::Quit; break;  // the line goes as the next begins
         case Do::Left: cursor = cursor > 0 ? stepBack(text, cursor) : 0; break;
         case Do::Right: cursor = cursor < size ? stepOn(text, cursor) : size; break;
         case Do::Home: cursor = 0; break;
@@ -556,7 +587,7 @@ private:
         case Do::DeleteBack:
             if (cursor > 0) {
                 const std::size_t from = stepBack(text, cursor);
-                change(from, cursor - from, {}, from, false, cursor);
+                change(from, cursor - from, {}, from, false);
             }
             break;
         case Do::DeleteOrEnd:
@@ -568,40 +599,27 @@ private:
             [[fallthrough]];
         case Do::DeleteForward:
             if (cursor < size) {
-                change(cursor, stepOn(text, cursor) - cursor, {}, cursor, false, cursor);
+                change(cursor, stepOn(text, cursor) - cursor, {}, cursor, false);
             }
             break;
-        case Do::KillToEnd:
-            kill(cursor, size, false);
-            now = Last::Kill;
-            break;
-        case Do::KillToStart:
-            kill(0, cursor, true);
-            now = Last::Kill;
-            break;
+        case Do::KillToEnd: now = kill(cursor, size, false); break;
+        case Do::KillToStart: now = kill(0, cursor, true); break;
         case Do::KillToSpace: {
             std::size_t from = cursor;
-            while (from > 0 && isSpace(codeAt(text, stepBack(text, from)))) {
+            while (from > 0 && editor::isWhiteSpace(codeAt(text, stepBack(text, from)))) {
                 from = stepBack(text, from);
             }
-            while (from > 0 && !isSpace(codeAt(text, stepBack(text, from)))) {
+            while (from > 0 && !editor::isWhiteSpace(codeAt(text, stepBack(text, from)))) {
                 from = stepBack(text, from);
             }
-            kill(from, cursor, true);
-            now = Last::Kill;
+            now = kill(from, cursor, true);
             break;
         }
-        case Do::KillWordForward:
-            kill(cursor, wordEnd(cursor), false);
-            now = Last::Kill;
-            break;
-        case Do::KillWordBack:
-            kill(wordStart(cursor), cursor, true);
-            now = Last::Kill;
-            break;
+        case Do::KillWordForward: now = kill(cursor, wordEnd(cursor), false); break;
+        case Do::KillWordBack: now = kill(wordStart(cursor), cursor, true); break;
         case Do::Yank:
             if (!killed.empty()) {
-                change(cursor, 0, killed, cursor + killed.size(), false, cursor);
+                change(cursor, 0, killed, cursor + killed.size(), false);
             }
             break;
         case Do::Transpose: transpose(); break;
@@ -620,6 +638,7 @@ private:
             searching = true;
             forward = does == Do::SearchForward;
             failed = false;
+            matched = false;
             pattern.clear();
             break;
         case Do::Previous:
@@ -665,45 +684,53 @@ private:
     }
 
     // `length` bytes at `from` become `put`, the cursor then at `after`; an
-    // undo goes back to the line as it is and the cursor at `undoneAt`.
-    // Characters typed one after another are one step. A line longer than
-    // is kept is not made.
-    void change(std::size_t from, std::size_t length, const std::string& put, std::size_t after,
-                bool typed, std::size_t undoneAt) {
+    // undo goes back to the line as it is, the cursor after the text put
+    // back. Characters typed one after another are one step. A line longer
+    // than is kept is not made.
+    bool change(std::size_t from, std::size_t length, const std::string& put, std::size_t after,
+                bool typed) {
         if (text.size() - length + put.size() > LONGEST) {
-            return;
+            return false;
         }
         if (typed && last == Last::Typing && length == 0 && !undo.empty()
             && undo.back().insertedUpTo == from) {
             undo.back().bytes += put.size();
             undo.back().insertedUpTo += put.size();
         } else {
-            undo.push_back({text, undoneAt, length + put.size(),
+            undo.push_back({text, from + length, length + put.size(),
                             length == 0 ? from + put.size() : std::string::npos});
         }
         std::size_t bytes = 0;
         for (const Step& step : undo) {
             bytes += step.bytes;
         }
+        // The editor counts what its steps take in memory, which is more
+        // than their text by what the allocator rounds up: near its bound,
+        // which steps it keeps is its own.
+        lost = lost || bytes > UNDO_BYTES / 3;
         std::size_t dropped = 0;
-        while (undo.size() - dropped > UNDO_STEPS || bytes > UNDO_BYTES) {
-            bytes -= undo[dropped++].bytes;
+        while (undo.size() - dropped > UNDO_STEPS) {
+            ++dropped;
         }
         undo.erase(undo.begin(), undo.begin() + static_cast<std::ptrdiff_t>(dropped));
         text.replace(from, length, put);
         cursor = after;
+        return true;
     }
 
-    void kill(std::size_t from, std::size_t to, bool backward) {
+    // A kill of nothing is none: the last kill stays, and the next does not
+    // gather with it.
+    Last kill(std::size_t from, std::size_t to, bool backward) {
         if (from == to) {
-            return;
+            return Last::Other;
         }
         const std::string removed = text.substr(from, to - from);
         if (last != Last::Kill) {
             killed.clear();
         }
         killed = backward ? removed + killed : killed + removed;
-        change(from, to - from, {}, from, false, backward ? to : from);
+        change(from, to - from, {}, from, false);
+        return Last::Kill;
     }
 
     void transpose() {
@@ -721,7 +748,9 @@ private:
         const std::size_t end = stepOn(text, middle);
         const std::string swapped =
             text.substr(middle, end - middle) + text.substr(first, middle - first);
-        change(first, end - first, swapped, end, false, cursor);
+        if (change(first, end - first, swapped, end, false)) {
+            undo.back().cursor = middle;  // taken back, the cursor goes between the two
+        }
     }
 
     void completeWord() {
@@ -748,7 +777,7 @@ private:
             }
         }
         if (!put.empty()) {
-            change(cursor, 0, put, cursor + put.size(), false, cursor);
+            change(cursor, 0, put, cursor + put.size(), false);
         }
     }
 
@@ -770,6 +799,14 @@ private:
             entry.changed = text != entry.text;
             entry.edited = entry.changed ? text : std::string();
             entry.undo = std::move(undo);
+            std::size_t edits = 0;
+            for (const Entry& e : history) {
+                edits += e.edited.size();
+                for (const Step& step : e.undo) {
+                    edits += step.bytes + 100;
+                }
+            }
+            lost = lost || edits > EDITS_BYTES / 4;  // as for the undo steps
         }
         undo.clear();
     }
@@ -799,9 +836,12 @@ private:
         }
         if (!blank && (history.empty() || history.back().text != line)) {
             history.push_back({line, {}, false, {}});
+            historyBytes += line.size();
             if (history.size() > HISTORY) {
+                historyBytes -= history.front().text.size();
                 history.pop_front();
             }
+            lost = lost || historyBytes > HISTORY_BYTES / 4;  // as for the undo steps
         }
         at = history.size();
     }
@@ -823,21 +863,28 @@ private:
     }
 
     // ---- The search ----
+    // Looks for the pattern from `offset` of the line in `slot` on, towards
+    // older lines or newer ones; passes over the lines that are the same as
+    // the one found last.
     bool find(std::size_t slot, std::size_t offset, bool onward) {
+        const std::string before = textOf(found);
         for (std::size_t s = slot;; onward ? ++s : --s) {
             if (s > history.size()) {
                 return false;
             }
             const std::string_view in = textOf(s);
-            const std::size_t where =
-                onward ? in.find(pattern, s == slot ? offset : 0)
-                       : in.rfind(pattern, s == slot ? offset : std::string::npos);
-            if (where != std::string::npos) {
-                found = s;
-                foundAt = where;
-                text = in;
-                cursor = where;
-                return true;
+            if (!(matched && s != found && in == before)) {
+                const std::size_t where =
+                    onward ? in.find(pattern, s == slot ? offset : 0)
+                           : in.rfind(pattern, s == slot ? offset : std::string::npos);
+                if (where != std::string::npos) {
+                    found = s;
+                    foundAt = where;
+                    matched = true;
+                    text = in;
+                    cursor = where;
+                    return true;
+                }
             }
             if (!onward && s == 0) {
                 return false;
@@ -856,18 +903,27 @@ private:
         }
     }
 
+    // Backspace: a grapheme less to look for, from the match shown on; with
+    // nothing left, the line as before the search.
     void searchShorten() {
         if (pattern.empty()) {
             return;
         }
-        pattern.erase(codeBefore(pattern, pattern.size()));
-        found = savedAt;
-        foundAt = savedCursor;
-        text = textOf(savedAt);
-        cursor = savedCursor;
-        failed = !pattern.empty() && !find(savedAt, savedCursor, forward);
+        pattern.erase(stepBack(pattern, pattern.size()));
+        if (pattern.empty()) {
+            found = savedAt;
+            foundAt = savedCursor;
+            matched = false;
+            text = textOf(savedAt);
+            cursor = savedCursor;
+            failed = false;
+            return;
+        }
+        failed = !find(found, foundAt, forward);
     }
 
+    // Ctrl-R or Ctrl-S again: the next match that way, or, turned, from the
+    // match shown; with nothing typed, the last search's pattern.
     void searchAgain(bool onward) {
         const bool turned = onward != forward;
         forward = onward;
@@ -881,15 +937,17 @@ private:
         if (failed && !turned) {
             return;
         }
-        bool matched = false;
-        if (onward) {
-            matched = find(found, foundAt + 1, true);
+        bool again = false;
+        if (turned) {
+            again = find(found, foundAt, onward);
+        } else if (onward) {
+            again = find(found, foundAt + 1, true);
         } else if (foundAt > 0) {
-            matched = find(found, foundAt - 1, false);
+            again = find(found, foundAt - 1, false);
         } else if (found > 0) {
-            matched = find(found - 1, std::string::npos, false);
+            again = find(found - 1, std::string::npos, false);
         }
-        failed = !matched;
+        failed = !again;
     }
 
     void endSearch(bool keep) {
@@ -920,6 +978,7 @@ private:
     Last last = Last::Other;
     std::string killed;
     std::deque<Entry> history;
+    std::size_t historyBytes = 0;  // the text of its lines
     std::size_t at = 0;
     std::string typing;
     std::vector<Step> typingUndo;
@@ -927,6 +986,7 @@ private:
     bool searching = false;
     bool forward = false;
     bool failed = false;
+    bool matched = false;  // the search has found a line
     std::string pattern;
     std::string lastPattern;
     std::size_t found = 0;
