@@ -77,12 +77,20 @@ editor::Matches complete(std::string_view before, std::size_t limit) {
 
 // ---- The model ----
 
-// What a character is to the keys: the only two places that class
-// characters, over the editor's tables of Unicode's classes.
+// What a character is to the keys: the only places that class characters,
+// over the editor's tables of Unicode's classes.
 
 // Whether `c` makes words.
 bool isWordCharacter(char32_t c) {
+    if (c < 0x80) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    }
     return editor::isWordCharacter(c);
+}
+
+// Whether `c` is white space, where Ctrl-W stops.
+bool isWhiteSpace(char32_t c) {
+    return c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : editor::isWhiteSpace(c);
 }
 
 // Whether a grapheme whose last character so far is `previous` goes on with
@@ -93,6 +101,9 @@ bool isWordCharacter(char32_t c) {
 // stands alone.
 bool extendsGrapheme(char32_t previous, char32_t c, bool open) {
     using editor::Joining;
+    if (previous < 0x80 && c < 0x80) {
+        return false;  // text typed in ASCII is a grapheme a character
+    }
     const Joining before = editor::joiningOf(previous);
     const Joining after = editor::joiningOf(c);
     if (before == Joining::Control || after == Joining::Control) {
@@ -155,7 +166,7 @@ std::size_t stepOn(std::string_view text, std::size_t at) {
         if (!extendsGrapheme(previous, c, open)) {
             break;
         }
-        open = !(editor::joiningOf(previous) == editor::Joining::Regional
+        open = !(previous >= 0x80 && editor::joiningOf(previous) == editor::Joining::Regional
                  && editor::joiningOf(c) == editor::Joining::Regional);
         previous = c;
         at += lengthOf(static_cast<unsigned char>(text[at]));
@@ -606,10 +617,10 @@ private:
         case Do::KillToStart: now = kill(0, cursor, true); break;
         case Do::KillToSpace: {
             std::size_t from = cursor;
-            while (from > 0 && editor::isWhiteSpace(codeAt(text, stepBack(text, from)))) {
+            while (from > 0 && isWhiteSpace(codeAt(text, stepBack(text, from)))) {
                 from = stepBack(text, from);
             }
-            while (from > 0 && !editor::isWhiteSpace(codeAt(text, stepBack(text, from)))) {
+            while (from > 0 && !isWhiteSpace(codeAt(text, stepBack(text, from)))) {
                 from = stepBack(text, from);
             }
             now = kill(from, cursor, true);
