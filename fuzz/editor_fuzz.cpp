@@ -252,6 +252,18 @@ int numberOf(std::string_view digits) {
     return number;
 }
 
+// The VT220 keys by their number.
+Do numberedKey(int number) {
+    switch (number) {
+    case 1:
+    case 7: return Do::Home;
+    case 4:
+    case 8: return Do::End;
+    case 3: return Do::DeleteForward;
+    default: return Do::Nothing;
+    }
+}
+
 // The key of the sequence ESC `intro` `parameters` `final`, `intro` being '['
 // or 'O' (after ESC twice when `altered`, as rxvt sends Alt). The parameters
 // are numbers apart by ';', the second the modifier, 1 + (Shift 1, Alt 2,
@@ -289,14 +301,7 @@ Do sequenceKey(char intro, std::string_view parameters, char final, bool altered
     case '~':
     case '^':
     case '$':
-    case '@':
-        if (intro == '[' && (first == 1 || first == 7)) {
-            return Do::Home;
-        }
-        if (intro == '[' && (first == 4 || first == 8)) {
-            return Do::End;
-        }
-        return intro == '[' && first == 3 ? Do::DeleteForward : Do::Nothing;
+    case '@': return intro == '[' ? numberedKey(first) : Do::Nothing;
     default: return Do::Nothing;
     }
 }
@@ -476,39 +481,42 @@ private:
     void decode(unsigned char byte, bool alt, bool pasted) {
         if (pending > 0) {
             if ((byte & 0xc0) == 0x80) {
-                partial = (partial << 6) | (byte & 0x3fu);
-                if (--pending == 0) {
-                    const char32_t least = partialLength == 2   ? 0x80
-                                           : partialLength == 3 ? 0x800
-                                                                : 0x10000;
-                    const bool valid = partial >= least && partial <= 0x10ffff
-                                       && !(partial >= 0xd800 && partial <= 0xdfff);
-                    if (valid && !partialAlt) {
-                        character(partial, partialPasted);
-                    }
-                }
+                continueCharacter(byte);
                 return;
             }
             pending = 0;
         }
-        if (byte < 0x80) {
-            if (pasted) {
-                act(Do::Insert, byte);
-            } else if (byte < ' ' || byte == 0x7f) {
-                act(byte == 0x7f ? Do::DeleteBack : CONTROL[byte], 0);
-            } else {
-                act(Do::Insert, byte);
-            }
+        if (byte >= 0x80) {
+            startCharacter(byte, alt, pasted);
+        } else if (!pasted && (byte < ' ' || byte == 0x7f)) {
+            act(byte == 0x7f ? Do::DeleteBack : CONTROL[byte], 0);
+        } else {
+            act(Do::Insert, byte);
+        }
+    }
+
+    void startCharacter(unsigned char lead, bool alt, bool pasted) {
+        if (lead < 0xc2 || lead > 0xf4) {
             return;
         }
-        if (byte < 0xc2 || byte > 0xf4) {
-            return;
-        }
-        partialLength = byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
+        partialLength = lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
         pending = partialLength - 1;
-        partial = byte & (0x7fu >> partialLength);
+        partial = lead & (0x7fu >> partialLength);
         partialAlt = alt;
         partialPasted = pasted;
+    }
+
+    void continueCharacter(unsigned char byte) {
+        partial = (partial << 6) | (byte & 0x3fu);
+        if (--pending > 0) {
+            return;
+        }
+        const char32_t least = partialLength == 2 ? 0x80 : partialLength == 3 ? 0x800 : 0x10000;
+        const bool valid =
+            partial >= least && partial <= 0x10ffff && !(partial >= 0xd800 && partial <= 0xdfff);
+        if (valid && !partialAlt) {
+            character(partial, partialPasted);
+        }
     }
 
     void character(char32_t c, bool pasted) {
@@ -549,25 +557,28 @@ private:
     }
 
     void act(Do does, char32_t code) {
-        if (does == Do::Nothing) {
-            return;
+        if (does != Do::Nothing && !(searching && searchKey(does, code))) {
+            last = lineKey(does, code);
         }
-        if (searching && (does == Do::Suspend || does == Do::Quit)) {
-            // As a stop from outside: the search goes on.
-            event = does == Do::Suspend ? editor::Event::Suspend : editor::Event::Quit;
-            return;
+    }
+
+    // A key during a search: whether it was one of the search's own; any
+    // other ends the search first, with the line found.
+    bool searchKey(Do does, char32_t code) {
+        switch (does) {
+        case Do::Suspend: event = editor::Event::Suspend; return true;  // as a stop from outside
+        case Do::Quit: event = editor::Event::Quit; return true;
+        case Do::Insert: searchType(code); return true;
+        case Do::DeleteBack: searchShorten(); return true;
+        case Do::SearchBack: searchAgain(false); return true;
+        case Do::SearchForward: searchAgain(true); return true;
+        case Do::Abort: endSearch(false); return true;
+        default: endSearch(true); return false;
         }
-        if (searching) {
-            switch (does) {
-            case Do::Insert: searchType(code); return;
-            case Do::DeleteBack: searchShorten(); return;
-            case Do::SearchBack: searchAgain(false); return;
-            case Do::SearchForward: searchAgain(true); return;
-            case Do::Abort: endSearch(false); return;
-            default: endSearch(true); break;
-            }
-        }
-        Last now = Last::Other;
+    }
+
+    // A key on the line; what it was, for the next.
+    Last lineKey(Do does, char32_t code) {
         const std::size_t size = text.size();
         switch (does) {
         case Do::Insert: {
@@ -575,18 +586,24 @@ private:
             if (!t.empty()) {
                 change(cursor, 0, t, cursor + t.size(), true);
             }
-            now = Last::Typing;
-            break;
+            return Last::Typing;
         }
         case Do::Accept:
             entered = text;
             enter();
             event = editor::Event::Line;
-            return;
+            break;
         case Do::Interrupt:
             forget();
             event = editor::Event::Withdrawn;
-            return;
+            break;
+        case Do::DeleteOrEnd:
+            if (text.empty()) {
+                forget();
+                event = editor::Event::End;
+                break;
+            }
+            return deleteKey(Do::DeleteForward);
         case Do::Suspend: event = editor::Event::Suspend; break;
         case Do::Quit: event = editor::Event::Quit; break;  // the line goes as the next begins
         case Do::Left: cursor = cursor > 0 ? stepBack(text, cursor) : 0; break;
@@ -595,39 +612,6 @@ private:
         case Do::End: cursor = size; break;
         case Do::WordLeft: cursor = wordStart(cursor); break;
         case Do::WordRight: cursor = wordEnd(cursor); break;
-        case Do::DeleteBack:
-            if (cursor > 0) {
-                const std::size_t from = stepBack(text, cursor);
-                change(from, cursor - from, {}, from, false);
-            }
-            break;
-        case Do::DeleteOrEnd:
-            if (text.empty()) {
-                forget();
-                event = editor::Event::End;
-                return;
-            }
-            [[fallthrough]];
-        case Do::DeleteForward:
-            if (cursor < size) {
-                change(cursor, stepOn(text, cursor) - cursor, {}, cursor, false);
-            }
-            break;
-        case Do::KillToEnd: now = kill(cursor, size, false); break;
-        case Do::KillToStart: now = kill(0, cursor, true); break;
-        case Do::KillToSpace: {
-            std::size_t from = cursor;
-            while (from > 0 && isWhiteSpace(codeAt(text, stepBack(text, from)))) {
-                from = stepBack(text, from);
-            }
-            while (from > 0 && !isWhiteSpace(codeAt(text, stepBack(text, from)))) {
-                from = stepBack(text, from);
-            }
-            now = kill(from, cursor, true);
-            break;
-        }
-        case Do::KillWordForward: now = kill(cursor, wordEnd(cursor), false); break;
-        case Do::KillWordBack: now = kill(wordStart(cursor), cursor, true); break;
         case Do::Yank:
             if (!killed.empty()) {
                 change(cursor, 0, killed, cursor + killed.size(), false);
@@ -642,36 +626,74 @@ private:
             }
             break;
         case Do::SearchBack:
-        case Do::SearchForward:
-            store();
-            savedAt = found = at;
-            savedCursor = foundAt = cursor;
-            searching = true;
-            forward = does == Do::SearchForward;
-            failed = false;
-            matched = false;
-            pattern.clear();
-            break;
+        case Do::SearchForward: startSearch(does == Do::SearchForward); break;
         case Do::Previous:
-            if (at > 0) {
-                recall(at - 1);
-            }
-            break;
         case Do::Next:
-            if (at < history.size()) {
-                recall(at + 1);
-            }
-            break;
         case Do::First:
-            if (!history.empty()) {
-                recall(0);
-            }
-            break;
-        case Do::Last: recall(history.size()); break;
+        case Do::Last: walk(does); break;
         case Do::Complete: completeWord(); break;
-        default: break;  // Ctrl-G outside a search, Ctrl-L
+        case Do::Abort:
+        case Do::ClearScreen:
+        case Do::Nothing: break;
+        default: return deleteKey(does);
         }
-        last = now;
+        return Last::Other;
+    }
+
+    // The keys that delete or kill.
+    Last deleteKey(Do does) {
+        switch (does) {
+        case Do::DeleteBack:
+            if (cursor > 0) {
+                const std::size_t from = stepBack(text, cursor);
+                change(from, cursor - from, {}, from, false);
+            }
+            return Last::Other;
+        case Do::DeleteForward:
+            if (cursor < text.size()) {
+                change(cursor, stepOn(text, cursor) - cursor, {}, cursor, false);
+            }
+            return Last::Other;
+        case Do::KillToEnd: return kill(cursor, text.size(), false);
+        case Do::KillToStart: return kill(0, cursor, true);
+        case Do::KillToSpace: {
+            std::size_t from = cursor;
+            while (from > 0 && isWhiteSpace(codeAt(text, stepBack(text, from)))) {
+                from = stepBack(text, from);
+            }
+            while (from > 0 && !isWhiteSpace(codeAt(text, stepBack(text, from)))) {
+                from = stepBack(text, from);
+            }
+            return kill(from, cursor, true);
+        }
+        case Do::KillWordForward: return kill(cursor, wordEnd(cursor), false);
+        case Do::KillWordBack: return kill(wordStart(cursor), cursor, true);
+        default: return Last::Other;
+        }
+    }
+
+    // Up, Down, Alt-< and Alt->.
+    void walk(Do does) {
+        if (does == Do::Previous && at > 0) {
+            recall(at - 1);
+        } else if (does == Do::Next && at < history.size()) {
+            recall(at + 1);
+        } else if (does == Do::First && !history.empty()) {
+            recall(0);
+        } else if (does == Do::Last) {
+            recall(history.size());
+        }
+    }
+
+    void startSearch(bool onward) {
+        store();
+        savedAt = found = at;
+        savedCursor = foundAt = cursor;
+        searching = true;
+        forward = onward;
+        failed = false;
+        matched = false;
+        pattern.clear();
     }
 
     std::size_t wordStart(std::size_t from) const {
