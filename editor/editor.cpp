@@ -17,7 +17,12 @@ namespace {
 // Matches are listed in columns wide enough for any value.
 constexpr std::size_t COLUMN = 13;
 
+}  // namespace
+
 std::string commonPrefix(const std::vector<std::string>& words) {
+    if (words.empty()) {
+        return {};
+    }
     std::string prefix = words.front();
     for (const std::string& word : words) {
         const auto mismatch = std::mismatch(prefix.begin(), prefix.end(), word.begin(), word.end());
@@ -26,14 +31,17 @@ std::string commonPrefix(const std::vector<std::string>& words) {
     return prefix;
 }
 
-}  // namespace
-
 struct Editor::State {
     State(Complete completer, Options chosen)
         : complete(std::move(completer)), options(chosen), painter(chosen.dumb) {}
 
     // Draws the line as it is now, with `suffix` after it.
     void draw(std::string& out, std::string_view suffix = {});
+    // The prompt as drawn: whole the first time; in a drawing afresh (after
+    // Ctrl-L, a listing or a stop) only its last row, so that a prompt of
+    // many rows (the prompts of many commands on one line) cannot push the
+    // line or a listing off the screen.
+    [[nodiscard]] std::string_view shownPrompt() const;
     // The painter's finish and forget; what was drawn is then no longer shown.
     void finish(std::string& out);
     void forget();
@@ -49,21 +57,12 @@ struct Editor::State {
     std::string prompt;
     std::string searchPrompt;  // the prompt of a search, as last drawn
     Size size;
-    std::string entered;   // the line of the last Event::Line, with its line end
-    bool changed = false;  // the line changed since it was drawn
+    std::string entered;      // the line of the last Event::Line, with its line end
+    bool changed = false;     // the line changed since it was drawn
+    bool promptTail = false;  // the prompt is drawn from its last row on
     // Tab listed the matches and no other key has come since: a Tab now
     // would list the same again, and lists nothing.
-    bool listed = false;
-
-    // What the painter was last given, while the screen shows it: a key that
-    // changes none of it draws nothing.
-    struct Drawn {
-        std::string prompt;
-        std::string text;
-        std::size_t cursor = 0;
-        int width = 0;
-        bool valid = false;
-    } drawn;
+    bool matchesListed = false;
 };
 
 void Editor::State::draw(std::string& out, std::string_view suffix) {
@@ -74,35 +73,30 @@ void Editor::State::draw(std::string& out, std::string_view suffix) {
         searchPrompt += search.pattern;
         searchPrompt += "': ";
     }
-    const std::string_view before = search.active ? std::string_view(searchPrompt) : prompt;
+    const std::string_view before = search.active ? std::string_view(searchPrompt) : shownPrompt();
     changed = false;
     if (suffix.empty()) {
-        if (drawn.valid && drawn.width == size.columns && drawn.cursor == line.cursor()
-            && drawn.prompt == before && drawn.text == line.text()) {
-            return;  // a key that changed nothing
-        }
-        painter.draw(before, line.text(), line.cursor(), size.columns, out);
-        drawn.prompt.assign(before);
-        drawn.text.assign(line.text());
-        drawn.cursor = line.cursor();
-        drawn.width = size.columns;
-        drawn.valid = true;
+        // The painter finds what changed, and draws nothing for a key that
+        // changed nothing.
+        painter.draw(before, line.text(), line.cursor(), size.columns, size.rows, out);
     } else {
         std::string text(line.text());
         text += suffix;
-        painter.draw(before, text, text.size(), size.columns, out);
-        drawn.valid = false;
+        painter.draw(before, text, text.size(), size.columns, size.rows, out);
     }
+}
+
+std::string_view Editor::State::shownPrompt() const {
+    const std::string_view whole = prompt;
+    return promptTail ? whole.substr(lastRowStart(whole, size.columns)) : whole;
 }
 
 void Editor::State::finish(std::string& out) {
     painter.finish(out);
-    drawn.valid = false;
 }
 
 void Editor::State::forget() {
     painter.forget();
-    drawn.valid = false;
 }
 
 bool Editor::State::allowed(Command command) const {
@@ -115,10 +109,10 @@ bool Editor::State::allowed(Command command) const {
 }
 
 Event Editor::State::act(Command command, char32_t code, std::string& out) {
-    if (command == Command::CompleteWord && listed) {
+    if (command == Command::CompleteWord && matchesListed) {
         return Event::None;  // the list is on the screen already
     }
-    listed = false;
+    matchesListed = false;
     const bool searched = line.search().active;
     const Line::Result result = line.apply(command, code);
     switch (command) {
@@ -151,7 +145,7 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
     case Command::Quit: return Event::Quit;
     case Command::ClearScreen:
         painter.clearScreen(out);
-        drawn.valid = false;
+        promptTail = true;
         draw(out);
         return Event::None;
     case Command::CompleteWord:
@@ -172,14 +166,20 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
 void Editor::State::completeWord(std::string& out) {
     const std::string_view text = line.text();
     const std::string_view before = text.substr(0, line.cursor());
-    // At most a screenful: the rows but those of the line being edited and
-    // one for the count.
-    const std::size_t columns =
-        std::max<std::size_t>(1, static_cast<std::size_t>(size.columns) / COLUMN);
-    const std::size_t screen = static_cast<std::size_t>(size.rows);
-    const std::size_t lineRows = static_cast<std::size_t>(std::max(1, painter.rows()));
-    const std::size_t rows = screen > lineRows + 1 ? screen - lineRows - 1 : 1;
-    const Matches found = complete ? complete(before, columns * rows) : Matches{};
+    // At most a screenful: the rows but those the line takes below the
+    // listing (half the window at most) and those of the count. A row of
+    // matches wider than the window takes as many rows as it wraps into.
+    const int width = size.columns;
+    const std::size_t columns = std::max<std::size_t>(1, static_cast<std::size_t>(width) / COLUMN);
+    const std::string_view whole = prompt;
+    std::string drawnLine(line.search().active ? std::string_view(searchPrompt)
+                                               : whole.substr(lastRowStart(whole, width)));
+    drawnLine += text;
+    const int lineRows = std::min(rowsOf(drawnLine, width), std::max(1, size.rows / 2));
+    const int moreRows = rowsOf("... and 18446744073709551615 more", width);
+    const int listRows = std::max(1, size.rows - lineRows - moreRows);
+    const Matches found =
+        complete ? complete(before, columns * static_cast<std::size_t>(listRows)) : Matches{};
     if (found.words.empty()) {
         out += '\a';
         return;
@@ -198,22 +198,48 @@ void Editor::State::completeWord(std::string& out) {
         draw(out);
         return;
     }
-    listed = true;
-    finish(out);
-    for (std::size_t i = 0; i < found.words.size(); ++i) {
-        const std::string& word = found.words[i];
-        out += word;
-        if ((i + 1) % columns == 0 || i + 1 == found.words.size()) {
-            out += "\r\n";
-        } else {
-            out.append(word.size() < COLUMN ? COLUMN - word.size() : 1, ' ');
+    // The rows of the listing, as many as fit above a count as long as it can
+    // now be; those left out are counted.
+    const std::string most = "... and " + std::to_string(found.more + found.words.size()) + " more";
+    const int fit = std::max(listRows, size.rows - lineRows - rowsOf(most, width));
+    std::string listing;
+    int rows = 0;
+    std::size_t listed = 0;
+    while (listed < found.words.size()) {
+        std::string row;
+        std::size_t next = listed;
+        for (; next < found.words.size() && next - listed < columns; ++next) {
+            const std::string& word = found.words[next];
+            if (!row.empty()) {
+                row.append(found.words[next - 1].size() < COLUMN
+                               ? COLUMN - found.words[next - 1].size()
+                               : 1,
+                           ' ');
+            }
+            row += word;
         }
+        const int taken = rowsOf(row, width);
+        if (rows > 0 && rows + taken > fit) {
+            break;
+        }
+        listing += row;
+        listing += "\r\n";
+        rows += taken;
+        listed = next;
     }
-    if (found.more > 0) {
-        out += "... and ";
-        out += std::to_string(found.more);
-        out += " more\r\n";
+    const std::size_t more = found.more + (found.words.size() - listed);
+    if (more > 0) {
+        std::string count = "... and " + std::to_string(more) + " more";
+        rows += rowsOf(count, width);
+        listing += count;
+        listing += "\r\n";
     }
+    matchesListed = true;
+    finish(out);
+    out += listing;
+    // The line below the listing, which stays on the screen above it.
+    promptTail = true;
+    painter.forget(rows);
     draw(out);
 }
 
@@ -226,8 +252,9 @@ void Editor::begin(std::string_view prompt, Size size, std::string& out) {
     state->prompt.assign(prompt);
     state->size = size;
     state->line.withdraw();
-    state->listed = false;
+    state->matchesListed = false;
     state->forget();
+    state->promptTail = false;
     state->draw(out);
 }
 
@@ -267,6 +294,7 @@ void Editor::resize(Size size, std::string& out) {
 
 void Editor::redraw(std::string& out) {
     state->forget();
+    state->promptTail = true;
     state->draw(out);
 }
 

@@ -120,7 +120,7 @@ void KeyReader::escaped(unsigned char byte, bool twice) {
 
 void KeyReader::ground(unsigned char byte) {
     if (byte == ESC) {
-        needed = 0;  // a character cut short by a key is dropped
+        utf8.reset();  // a character cut short by a key is dropped
         state = State::Escape;
     } else {
         character(byte, false, false);
@@ -159,7 +159,7 @@ void KeyReader::sequence(unsigned char byte) {
     if (intro == '[' && byte == '~' && parameters == "200") {
         state = State::Paste;
         pasteMark = 0;
-        needed = 0;
+        utf8.reset();
         return;
     }
     emit(keyOf(intro, parameters, static_cast<char>(byte), alt));
@@ -201,40 +201,22 @@ void KeyReader::paste(unsigned char byte) {
 void KeyReader::endPaste() {
     state = State::Ground;
     pasteMark = 0;
-    needed = 0;
+    utf8.reset();
 }
 
 void KeyReader::character(unsigned char byte, bool withAlt, bool pasted) {
-    if (needed > 0) {
-        if ((byte & 0xc0) == 0x80) {
-            partial = (partial << 6) | (byte & 0x3fu);
-            if (--needed == 0 && partial >= lowest && partial <= 0x10ffff
-                && (partial < 0xd800 || partial > 0xdfff)) {
-                emit({KeyName::Character, partial, alt, pasted});
-            }
-            return;
-        }
-        needed = 0;  // cut short: dropped, and this byte starts afresh
+    if (!utf8.partway()) {
+        alt = withAlt;  // a character has the Alt of its first byte
     }
-    if (byte < 0x80) {
-        emit({KeyName::Character, byte, withAlt, pasted});
-    } else if (byte >= 0xc2 && byte <= 0xdf) {
-        partial = byte & 0x1fu;
-        needed = 1;
-        lowest = 0x80;
-        alt = withAlt;
-    } else if (byte >= 0xe0 && byte <= 0xef) {
-        partial = byte & 0x0fu;
-        needed = 2;
-        lowest = 0x800;
-        alt = withAlt;
-    } else if (byte >= 0xf0 && byte <= 0xf4) {
-        partial = byte & 0x07u;
-        needed = 3;
-        lowest = 0x10000;
-        alt = withAlt;
+    Utf8Reader::Step step = utf8.feed(byte);
+    if (step == Utf8Reader::Step::CutShort) {
+        alt = withAlt;  // cut short: dropped, and this byte starts afresh
+        step = utf8.feed(byte);
     }
-    // Any other byte is no UTF-8: dropped.
+    // Any byte that is no UTF-8 is dropped.
+    if (step == Utf8Reader::Step::Character) {
+        emit({KeyName::Character, utf8.character(), alt, pasted});
+    }
 }
 
 void KeyReader::emit(Key key) {

@@ -5,18 +5,34 @@
 // it changes, not the whole line), they are compared with those they replace,
 // and only what follows the first difference is written again.
 //
-// Rows are broken by the painter, not by the terminal: when a row is full, or
-// a wide character does not fit in its last column, CR LF takes the cursor to
-// the next one. The cursor is so never left in the terminal's pending-wrap
-// state (at the last column, waiting for the next character to wrap), where
-// terminals differ, and it is always where the painter thinks. It also makes
-// each row a line of its own for terminals that reflow their rows when the
-// width changes (tmux, VTE, kitty): they do not join such rows when the
-// window grows, and split each one that no longer fits when it shrinks. That
-// is what a change of width counts on to find the line's first row: the rows
-// above the cursor as the terminal has split them. xterm, which cuts rows
-// instead, is served right when the window grows; when it shrinks, the line
-// is drawn that many rows higher, over what was above it.
+// The terminal wraps the line: it is written through from one row to the
+// next with no line end between them, so that the terminal holds it as one
+// line (a copied line is one line, and a terminal that reflows its rows on a
+// change of width rejoins it). Two places need care. A wide character that
+// does not fit in the last column would be wrapped by some terminals and cut
+// by others: a space fills the column first, as readline does, and the
+// character then wraps everywhere. And after the last column is written the
+// terminal waits with a pending wrap, where cursor moves differ from one
+// terminal to the next: the painter either writes on, or, at the line's end,
+// writes a space that takes the cursor to the next row and a CR back over it.
+// A row the line wraps into is never erased from its first column, which on
+// tmux would end the line above it.
+//
+// When the width changes, terminals differ: xterm, the Linux console and
+// pyte cut each row or pad it, and leave the rows where they were; tmux, VTE
+// and kitty rejoin the rows that wrapped into one another and wrap them
+// again. The painter cannot tell which it is on, and must not erase what was
+// written before the line: it goes up as many rows as the line's first row
+// can be above the cursor on either kind, the fewer of the two, and draws
+// the line whole from there. On the kind where the line began higher, rows
+// of the old drawing may stay above it; nothing written before the line is
+// lost on either.
+//
+// A line taller than the window: the painter knows how far down it has
+// written, and so which of its rows are still on the screen. It never moves
+// above the window's top, and it does not write rows the window cannot show:
+// when the cursor goes above the rows shown, or far below them, it draws a
+// window of the line around the cursor from the screen's top row instead.
 #include "editor/screen.h"
 #include "editor/utf8.h"
 
@@ -29,51 +45,6 @@ namespace editor {
 namespace {
 
 constexpr char32_t REPLACEMENT = 0xfffd;
-
-struct Decoded {
-    char32_t code;
-    std::size_t length;  // 0: the byte at hand is not UTF-8
-};
-
-// Reads the character that starts `text` at `at`.
-Decoded decode(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) {
-        return {lead, 1};
-    }
-    std::size_t length = 0;
-    char32_t code = 0;
-    char32_t least = 0;
-    if ((lead & 0xe0) == 0xc0) {
-        length = 2;
-        code = lead & 0x1fu;
-        least = 0x80;
-    } else if ((lead & 0xf0) == 0xe0) {
-        length = 3;
-        code = lead & 0x0fu;
-        least = 0x800;
-    } else if ((lead & 0xf8) == 0xf0) {
-        length = 4;
-        code = lead & 0x07u;
-        least = 0x10000;
-    } else {
-        return {0, 0};
-    }
-    if (text.size() - at < length) {
-        return {0, 0};
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xc0) != 0x80) {
-            return {0, 0};
-        }
-        code = (code << 6) | (next & 0x3fu);
-    }
-    if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
-        return {0, 0};
-    }
-    return {code, length};
-}
 
 // Appends ESC [ n `final`, the count left out when it is 1.
 void appendMove(std::string& out, int n, char final) {
@@ -95,7 +66,7 @@ void glyphsOf(std::string_view text, std::size_t source, int width, Add add, Joi
             ++at;
             continue;
         }
-        const Decoded decoded = decode(text, at);
+        const Utf8Character decoded = decodeUtf8(text, at);
         const std::size_t here = at;
         at += std::max<std::size_t>(decoded.length, 1);
         if (decoded.length == 0) {
@@ -130,10 +101,12 @@ void appendDrawn(std::string& out, char32_t c) {
 // The first place where `a` and `b` differ, or the length of the shorter.
 std::size_t firstDifference(std::string_view a, std::string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
-    constexpr std::size_t BLOCK = 64;
     std::size_t at = 0;
-    while (at + BLOCK <= common && std::memcmp(a.data() + at, b.data() + at, BLOCK) == 0) {
-        at += BLOCK;
+    // By blocks, each size narrowing the place down for the next.
+    for (const std::size_t block : {std::size_t{4096}, std::size_t{256}, std::size_t{16}}) {
+        while (at + block <= common && std::memcmp(a.data() + at, b.data() + at, block) == 0) {
+            at += block;
+        }
     }
     while (at < common && a[at] == b[at]) {
         ++at;
@@ -168,19 +141,22 @@ std::size_t Painter::layOut(std::string_view prompt, std::string_view text, std:
     // ASCII byte: when one is just before the change, every glyph that starts
     // before it stays.
     bool same = false;
+    bool samePrompt = false;
     std::size_t kept = 0;
+    std::size_t textKept = 0;  // the bytes the text starts with as it was
     if (width == d.width) {
-        const bool samePrompt = prompt == d.prompt;
+        samePrompt = prompt == d.prompt;
         const std::string_view was = samePrompt ? std::string_view(d.text) : d.prompt;
         const std::string_view now = samePrompt ? text : prompt;
         const std::size_t differ = firstDifference(was, now);
+        textKept = samePrompt ? differ : 0;
         same = samePrompt && differ == was.size() && differ == now.size();
         const std::size_t change = (samePrompt ? prompt.size() : 0) + differ;
-        const std::size_t reach =
+        const std::size_t lookBack =
             differ == 0 || static_cast<unsigned char>(now[differ - 1]) < 0x80 ? 1 : 4;
         const auto unread =
             std::partition_point(d.glyphs.begin(), d.glyphs.end(),
-                                 [&](const Glyph& g) { return g.source + reach <= change; });
+                                 [&](const Glyph& g) { return g.source + lookBack <= change; });
         const auto stay = static_cast<std::size_t>(unread - d.glyphs.begin());
         kept = same ? d.glyphs.size() : std::max<std::size_t>(stay, 1) - 1;
     }
@@ -198,8 +174,10 @@ std::size_t Painter::layOut(std::string_view prompt, std::string_view text, std:
         const std::size_t from = kept < d.glyphs.size() ? d.glyphs[kept].source : 0;
         d.glyphs.resize(kept);
         d.bytes.resize(bytesKept);
-        d.prompt.assign(prompt);
-        d.text.assign(text);
+        if (!samePrompt) {
+            d.prompt.assign(prompt);
+        }
+        d.text.replace(textKept, std::string::npos, text.substr(textKept));  // what changed only
         d.width = width;
         const auto add = [&](std::size_t source, char32_t c, int columns) {
             const std::size_t start = d.bytes.size();
@@ -252,17 +230,34 @@ std::size_t Painter::layOut(std::string_view prompt, std::string_view text, std:
 }
 
 void Painter::draw(std::string_view prompt, std::string_view text, std::size_t cursor, int width,
-                   std::string& out) {
+                   int rows, std::string& out) {
     width = std::max(width, 1);
-    const bool fresh = !drawn || width != layout.width;
-    const int up = fresh && drawn && !dumb ? rowAfterReflow(width) : 0;
+    rows = std::max(rows, 1);
+    const bool fresh = !drawn || width != layout.width || (!dumb && rows != height);
+    const int up = fresh && drawn && !dumb ? rowsUp(width) : 0;
     const Place lastEnd = layout.end;
     const Place lastCursor = layout.cursor;
     const std::size_t kept = layOut(prompt, text, cursor, width, !fresh);
+    height = rows;
     if (dumb) {
         drawRow(fresh, lastCursor, out);
+    } else if (fresh) {
+        // From the first column of the row the line is taken to begin on.
+        out += '\r';
+        if (up > 0) {
+            appendMove(out, up, 'A');
+        }
+        at = {};
+        reach = 0;
+        shift = 0;
+        base = 0;
+        drawWindow(std::max(1, height - keepAbove), out);
+        keepAbove = 0;
     } else {
-        drawRows(fresh, up, lastEnd, fresh ? 0 : firstChange(kept), out);
+        const Place end = layout.end;
+        const bool shorter =
+            lastEnd.row > end.row || (lastEnd.row == end.row && lastEnd.column > end.column);
+        drawRows(shorter, firstChange(kept), out);
     }
     drawn = true;
 }
@@ -281,47 +276,76 @@ std::size_t Painter::firstChange(std::size_t from) const {
     return from + common;
 }
 
-Painter::Place Painter::after(std::size_t count) const {
-    if (count == 0) {
-        return {};
-    }
-    const Glyph& glyph = layout.glyphs[count - 1];
-    Place place{glyph.row, glyph.column + glyph.columns};
-    if (place.column == layout.width) {
-        place = {place.row + 1, 0};
-    }
-    return place;
+std::size_t Painter::firstOnRow(int row) const {
+    const auto first = std::partition_point(layout.glyphs.begin(), layout.glyphs.end(),
+                                            [&](const Glyph& g) { return g.row < row; });
+    return static_cast<std::size_t>(first - layout.glyphs.begin());
 }
 
-int Painter::rowAfterReflow(int width) const {
-    // Each row of the last drawing, laid out again on `width` as the terminal
-    // wraps it, up to the cursor.
-    const Layout& last = layout;
-    int rowsAbove = 0;
-    std::size_t i = 0;
-    for (int row = 0;; ++row) {
-        int y = 0;
-        int x = 0;
-        for (; i < last.glyphs.size() && last.glyphs[i].row == row; ++i) {
-            const Glyph& glyph = last.glyphs[i];
-            const int columns = std::min(glyph.columns, width);
-            if (x + columns > width) {
-                ++y;
-                x = 0;
-            }
-            if (row == last.cursor.row && glyph.column == last.cursor.column) {
-                return rowsAbove + y;
-            }
-            x += columns;
+int Painter::rowsUp(int width) const {
+    // On a terminal that cuts its rows, the line's rows stay where they were.
+    const int cut = at.row - base;
+    // On one that wraps them again, the cells from the first column of the
+    // row they start on to the cursor's are laid out on the new width, a
+    // wide character that does not fit going on to the next row. Each row
+    // before the cursor's holds the width in cells, spaces filled in included.
+    const Layout& d = layout;
+    const Place cursor = d.cursor;
+    int y = 0;
+    int x = 0;
+    const auto cell = [&](int columns) {
+        columns = std::min(columns, width);
+        if (x + columns > width) {
+            ++y;
+            x = 0;
         }
-        if (row >= last.cursor.row) {
-            return rowsAbove + y;  // the cursor after the row's last glyph
+        x += columns;
+    };
+    int row = base + shift;
+    int filled = 0;  // where the glyphs of `row` end
+    for (std::size_t i = firstOnRow(row); i < d.glyphs.size() && y < cut; ++i) {
+        const Glyph& glyph = d.glyphs[i];
+        if (glyph.row > cursor.row || (glyph.row == cursor.row && glyph.column >= cursor.column)) {
+            break;
         }
-        rowsAbove += y + 1;
+        if (glyph.row != row) {
+            for (; filled < d.width; ++filled) {
+                cell(1);
+            }
+            row = glyph.row;
+            filled = 0;
+        }
+        cell(glyph.columns);
+        filled = glyph.column + glyph.columns;
     }
+    if (cursor.row != row) {
+        for (; filled < d.width; ++filled) {
+            cell(1);  // the row before the cursor's, up to its end
+        }
+    }
+    // The cursor's own cell: a glyph, or the space after a full row; past the
+    // last cell on its row it is taken to stay on that row, the fewer rows.
+    const std::size_t under = firstOnRow(cursor.row + 1);
+    int columns = 0;
+    for (std::size_t i = firstOnRow(cursor.row); i < under; ++i) {
+        if (d.glyphs[i].column == cursor.column) {
+            columns = std::min(d.glyphs[i].columns, width);
+        }
+    }
+    if (columns == 0 && cursor.column == 0 && cursor.row > base + shift) {
+        columns = 1;
+    }
+    if (columns > 0 && x + columns > width) {
+        ++y;
+    }
+    return std::min(cut, y);
 }
 
 void Painter::moveTo(Place place, std::string& out) {
+    if (at.column >= layout.width) {
+        out += '\r';  // out of the pending wrap, the same on every terminal
+        at.column = 0;
+    }
     if (place.row < at.row) {
         appendMove(out, at.row - place.row, 'A');
     } else if (place.row > at.row) {
@@ -337,40 +361,118 @@ void Painter::moveTo(Place place, std::string& out) {
     at = place;
 }
 
-void Painter::drawRows(bool fresh, int up, Place lastEnd, std::size_t from, std::string& out) {
-    const Layout& next = layout;
-    if (fresh) {
-        // From the first column of the line's first row, what is there erased.
+void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out) {
+    const Layout& d = layout;
+    const std::size_t count = d.glyphs.size();
+    // A glyph that starts a row is written from the end of the row before,
+    // which is filled first when a wide glyph did not fit there; a row not
+    // drawn yet is reached as the terminal wraps into it, after the last
+    // glyph of a full row before it is written again.
+    Place place = from < count ? Place{d.glyphs[from].row, d.glyphs[from].column} : d.end;
+    if (from > 0 && from < count && place.column == 0) {
+        const Glyph& before = d.glyphs[from - 1];
+        const Place end{before.row, before.column + before.columns};
+        if (end.column < d.width) {
+            place = end;
+        } else if (place.row > shownLast) {
+            --from;
+            place = {before.row, before.column};
+        }
+    }
+    moveTo(onScreen(place), out);
+    std::size_t i = from;
+    for (; i < count && d.glyphs[i].row <= lastRow; ++i) {
+        const Glyph& glyph = d.glyphs[i];
+        if (glyph.row - shift != at.row) {
+            // The terminal wraps at the next character; a wide one that
+            // would not fit waits for a space in the last column first.
+            out.append(static_cast<std::size_t>(d.width - at.column), ' ');
+            at = {at.row + 1, 0};
+            reach = std::max(reach, at.row);
+        }
+        out.append(d.bytes, glyph.start, glyph.length);
+        at.column += glyph.columns;
+    }
+    if (i < count) {
+        shownLast = std::max(shownLast, lastRow);
+        return;  // the rows below the window are left to be drawn
+    }
+    shownLast = d.end.row;
+    if (at.column == d.width) {
+        // The line ends at the last column: a space takes the cursor to the
+        // next row, past the pending wrap, and CR back to its first column.
+        out += ' ';
+        at = {at.row + 1, 1};
+        reach = std::max(reach, at.row);
+        if (erase && d.width > 1) {
+            out += "\x1b[J";
+        }
         out += '\r';
-        if (up > 0) {
-            appendMove(out, up, 'A');
+        at.column = 0;
+        if (erase && d.width == 1) {
+            out += "\x1b[J";  // one column holds no more than the space
+        }
+    } else if (erase) {
+        if (at.column == 0 && at.row > base && d.width > 1) {
+            // The row above wraps into this one: it is erased from its
+            // second column, which a space fills first.
+            out += ' ';
+            at.column = 1;
         }
         out += "\x1b[J";
-        at = {};
     }
-    const bool shorter = !fresh
-                         && (lastEnd.row > next.end.row
-                             || (lastEnd.row == next.end.row && lastEnd.column > next.end.column));
-    if (!fresh && (from < next.glyphs.size() || shorter)) {
-        moveTo(after(from), out);
+}
+
+void Painter::drawWindow(int limit, std::string& out) {
+    // From the first column of the window's top row, what is there erased:
+    // the rows around the cursor, at most `limit` of them.
+    const Layout& d = layout;
+    const int row = top();
+    moveTo({row, 0}, out);
+    out += "\x1b[J";
+    const int rows = d.end.row + 1;
+    const int first = std::clamp(d.cursor.row - (limit - 1) / 2, 0, std::max(0, rows - limit));
+    shift = first - row;
+    base = row;
+    shownLast = first;
+    stale = first > 0;
+    write(firstOnRow(first), first + limit - 1, false, out);
+    moveTo(onScreen(d.cursor), out);
+}
+
+void Painter::drawRows(bool shorter, std::size_t from, std::string& out) {
+    const Layout& d = layout;
+    const std::size_t count = d.glyphs.size();
+    const int cursor = d.cursor.row;
+    const int windowTop = top() + shift;  // the line's first row on the screen
+    if (cursor < windowTop) {
+        drawWindow(height, out);
+        return;
     }
-    for (std::size_t i = from; i < next.glyphs.size(); ++i) {
-        const Glyph& glyph = next.glyphs[i];
-        if (glyph.row != at.row) {
-            out += "\x1b[K\r\n";  // a wide character that does not fit in the last column
-            at = {at.row + 1, 0};
-        }
-        out.append(next.bytes, glyph.start, glyph.length);
-        at.column += glyph.columns;
-        if (at.column == next.width) {
-            out += "\r\n";
-            at = {at.row + 1, 0};
-        }
+    const auto rowOf = [&](std::size_t i) { return i < count ? d.glyphs[i].row : d.end.row; };
+    bool change = from < count || shorter;
+    std::size_t start = from;
+    if (change && rowOf(start) < windowTop) {
+        start = firstOnRow(windowTop);  // what changed above the window is not drawn
+        stale = true;
     }
-    if (shorter) {
-        out += "\x1b[J";  // what is left of the last drawing
+    if (change && rowOf(start) > shownLast) {
+        change = false;  // nor what changed below what is drawn
     }
-    moveTo(next.cursor, out);
+    if (cursor > shownLast) {
+        // The cursor goes below what is drawn: the rows down to it are.
+        const std::size_t next = firstOnRow(shownLast + 1);
+        start = change ? std::min(start, next) : next;
+        change = true;
+    }
+    if (change && cursor - std::min(rowOf(start), cursor) >= height) {
+        drawWindow(height, out);  // it would scroll past a whole window
+        return;
+    }
+    if (change) {
+        write(start, std::max(windowTop + height - 1, cursor), shorter, out);
+    }
+    moveTo(onScreen(d.cursor), out);
 }
 
 void Painter::drawRow(bool fresh, Place lastCursor, std::string& out) {
@@ -455,14 +557,26 @@ void Painter::drawRow(bool fresh, Place lastCursor, std::string& out) {
 }
 
 void Painter::finish(std::string& out) {
-    if (drawn) {
-        if (dumb) {
-            out += "\r\n";
+    if (drawn && !dumb) {
+        const Layout& d = layout;
+        if (stale && top() + shift > 0) {
+            // The line's first rows are not on the screen, and what went off
+            // its top is not the line as it is: it is written whole from the
+            // window's top, to be left whole above the rows that follow.
+            moveTo({top(), 0}, out);
+            out += "\x1b[J";
+            shift = -top();
+            base = top();
+            shownLast = 0;
+            write(0, d.end.row, false, out);
+        } else if (shownLast < d.end.row) {
+            write(firstOnRow(shownLast + 1), d.end.row, false, out);  // the rows below the window
+        }
+        moveTo(onScreen(d.end), out);
+        if (d.end.column == 0 && d.end.row > 0) {
+            out += "\x1b[K";  // the row after a full one: emptied, and no longer the line's
         } else {
-            moveTo(layout.end, out);
-            if (layout.end.column > 0 || layout.end.row == 0) {
-                out += "\r\n";
-            }
+            out += "\r\n";
         }
     } else {
         out += "\r\n";
@@ -470,9 +584,11 @@ void Painter::finish(std::string& out) {
     forget();
 }
 
-void Painter::forget() {
+void Painter::forget(int keep) {
     drawn = false;
     at = {};
+    stale = false;
+    keepAbove = std::max(keep, 0);
 }
 
 void Painter::clearScreen(std::string& out) {
@@ -495,7 +611,74 @@ int Painter::rowsBelowCursor() const {
     if (!drawn || dumb) {
         return 0;
     }
-    return std::max(0, rows() - 1 - layout.cursor.row);
+    return std::max(0, std::min(rows() - 1, shownLast) - layout.cursor.row);
+}
+
+std::string filled(std::string_view text, int width) {
+    width = std::max(width, 1);
+    std::string out;
+    int column = 0;
+    glyphsOf(
+        text, 0, width,
+        [&](std::size_t, char32_t c, int columns) {
+            if (column + columns > width) {
+                out.append(static_cast<std::size_t>(width - column), ' ');
+                column = 0;
+            }
+            appendDrawn(out, c);
+            column = (column + columns) % width;
+        },
+        [&](std::size_t, std::string_view mark) {
+            if (out.empty()) {
+                out += ' ';
+                column = 1 % width;
+            }
+            out.append(mark);
+        });
+    return out;
+}
+
+int rowsOf(std::string_view text, int width) {
+    width = std::max(width, 1);
+    int row = 0;
+    int column = 0;
+    glyphsOf(
+        text, 0, width,
+        [&](std::size_t, char32_t, int columns) {
+            if (column + columns > width) {
+                ++row;
+                column = 0;
+            }
+            column += columns;
+            if (column == width) {
+                ++row;
+                column = 0;
+            }
+        },
+        [](std::size_t, std::string_view) {});
+    return row + (column > 0 || row == 0 ? 1 : 0);
+}
+
+std::size_t lastRowStart(std::string_view text, int width) {
+    width = std::max(width, 1);
+    std::size_t start = 0;
+    int column = 0;
+    glyphsOf(
+        text, 0, width,
+        [&](std::size_t source, char32_t, int columns) {
+            if (column + columns > width) {
+                column = 0;
+            }
+            if (column == 0) {
+                start = source;
+            }
+            column += columns;
+            if (column == width) {
+                column = 0;
+            }
+        },
+        [](std::size_t, std::string_view) {});
+    return start;
 }
 
 }  // namespace editor

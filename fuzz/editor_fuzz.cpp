@@ -1057,12 +1057,18 @@ std::size_t lastClear(std::string_view drawn) {
 
 // After Enter: the rows above the cursor, up from the one just above it,
 // hold the prompt and the line, as the painter says it shows them.
+// A drawing afresh (after Ctrl-L, a listing, a stop) shows the prompt from
+// its last row on.
 void checkScreen(const Screen& screen, std::string_view line) {
-    const std::string expected =
-        editor::shown(std::string(PROMPT) + std::string(line), screen.columns());
+    const std::string_view prompt = PROMPT;
+    const int width = screen.columns();
+    const std::string expected = editor::filled(std::string(prompt) + std::string(line), width);
+    const std::string tail = editor::filled(
+        std::string(prompt.substr(editor::lastRowStart(prompt, width))) + std::string(line), width);
     check(screen.cursorColumn() == 0, "the line entered is not left on a fresh row");
     for (int first = screen.cursorRow() - 1; first >= 0; --first) {
-        if (screen.text(first, screen.cursorRow() - 1) == expected) {
+        const std::string there = screen.text(first, screen.cursorRow() - 1);
+        if (there == expected || there == tail) {
             return;
         }
     }

@@ -84,15 +84,3 @@ Completion complete(const Command* awaiting, std::string_view before, const IntS
     result.complete = words.size() == 1 && result.more == 0;
     return result;
 }
-
-std::string commonPrefix(const std::vector<std::string>& words) {
-    if (words.empty()) {
-        return {};
-    }
-    std::string prefix = words.front();
-    for (const std::string& word : words) {
-        const auto mismatch = std::mismatch(prefix.begin(), prefix.end(), word.begin(), word.end());
-        prefix.erase(mismatch.first, prefix.end());
-    }
-    return prefix;
-}

@@ -1,6 +1,7 @@
 // The console's descriptors in memory (see shell/memory_descriptors.h).
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "descriptors.h"
 #include "shell/memory_descriptors.h"
@@ -26,6 +27,24 @@ State& state() {
 Call next(std::span<const Call> schedule, std::size_t& made) {
     const std::size_t k = made++;
     return k < schedule.size() ? schedule[k] : Call{};
+}
+
+// The errno with which `call` fails, or nothing when it goes on.
+std::optional<int> failureOf(const Call& call) {
+    switch (call.fault) {
+    case Fault::Interrupted: return EINTR;
+    case Fault::WouldBlock: return EAGAIN;
+    case Fault::Failed: return call.error;
+    case Fault::None:
+    case Fault::Short: break;
+    }
+    return std::nullopt;
+}
+
+// How many of `count` bytes a call that goes on moves: half of them, at
+// least one, when it is short.
+std::size_t movedBy(const Call& call, std::size_t count) {
+    return call.fault == Fault::Short && count > 1 ? count / 2 : count;
 }
 
 // Bytes of the input at hand for one read: the rest of the current piece.
@@ -79,7 +98,6 @@ const Trace& trace() {
 namespace descriptors {
 
 using memory::Event;
-using memory::Fault;
 
 long read(int fd, char* buffer, std::size_t size) {
     memory::State& s = memory::state();
@@ -87,17 +105,10 @@ long read(int fd, char* buffer, std::size_t size) {
         return memory::failure(Event::Kind::Read, fd, size, EBADF);
     }
     const memory::Call call = memory::next(s.script.reads, s.reads);
-    switch (call.fault) {
-    case Fault::Interrupted: return memory::failure(Event::Kind::Read, fd, size, EINTR);
-    case Fault::WouldBlock: return memory::failure(Event::Kind::Read, fd, size, EAGAIN);
-    case Fault::Failed: return memory::failure(Event::Kind::Read, fd, size, call.error);
-    case Fault::None:
-    case Fault::Short: break;
+    if (const std::optional<int> error = memory::failureOf(call)) {
+        return memory::failure(Event::Kind::Read, fd, size, *error);
     }
-    std::size_t count = std::min(size, memory::arrived(s));
-    if (call.fault == Fault::Short && count > 1) {
-        count /= 2;
-    }
+    const std::size_t count = memory::movedBy(call, std::min(size, memory::arrived(s)));
     std::copy_n(s.script.input.data() + s.trace.read, count, buffer);
     memory::record(Event::Kind::Read, fd, size, static_cast<long>(count));
     s.trace.read += count;
@@ -117,14 +128,10 @@ long write(int fd, const char* text, std::size_t size) {
         return memory::failure(Event::Kind::Write, fd, size, EBADF);
     }
     const memory::Call call = memory::next(s.script.writes, s.writes);
-    switch (call.fault) {
-    case Fault::Interrupted: return memory::failure(Event::Kind::Write, fd, size, EINTR);
-    case Fault::WouldBlock: return memory::failure(Event::Kind::Write, fd, size, EAGAIN);
-    case Fault::Failed: return memory::failure(Event::Kind::Write, fd, size, call.error);
-    case Fault::None:
-    case Fault::Short: break;
+    if (const std::optional<int> error = memory::failureOf(call)) {
+        return memory::failure(Event::Kind::Write, fd, size, *error);
     }
-    const std::size_t count = call.fault == Fault::Short && size > 1 ? size / 2 : size;
+    const std::size_t count = memory::movedBy(call, size);
     memory::record(Event::Kind::Write, fd, size, static_cast<long>(count));
     s.trace.out.append(text, count);
     return static_cast<long>(count);

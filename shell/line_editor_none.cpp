@@ -1,4 +1,4 @@
-// The build without a line-editing library: every input is read plainly.
+// The build without line editing: every input is read plainly.
 #include "shell/line_editor.h"
 
 struct LineEditor::State {};

@@ -79,7 +79,7 @@ int run(std::span<const char* const> arguments, const ProgramSetup& setup) {
         return fail("write", console->writeError());
     }
     if (console->readError() == ENOMEM) {
-        outOfMemory();  // the editing library ran out
+        outOfMemory();  // a read that failed for want of memory ends as any want of it does
     }
     if (console->readError() != 0) {
         return fail("read", console->readError());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor.h"
 #include "shell/commands.h"
 #include "storage/int_set.h"
 
@@ -122,7 +123,9 @@ TEST(Complete, ListsTheSmallestMatchesUpToTheLimitAndCountsTheRest) {
     EXPECT_EQ(complete(nullptr, "s", table, 1).more, 1u);
 }
 
+// What the editor inserts for the matches.
 TEST(CommonPrefix, IsWhatEveryWordBeginsWith) {
+    using editor::commonPrefix;
     EXPECT_EQ(commonPrefix({}), "");
     EXPECT_EQ(commonPrefix({"show"}), "show");
     EXPECT_EQ(commonPrefix({"search", "show"}), "s");

@@ -42,6 +42,7 @@ NOTHING = {"Insert": b"\x1b[2~", "Page Up": b"\x1b[5~", "Page Down": b"\x1b[6~",
            "keypad Enter": b"\x1bOM", "keypad *": b"\x1bOj", "keypad 0": b"\x1bOp",
            "xterm Ctrl-Page Up": b"\x1b[5;5~", "a sequence with private parameters": b"\x1b[?1;2c",
            "Home's number with a long run of zeros before it": b"\x1b[" + b"0" * 15 + b"10~",
+           "a sequence ended by [ (the Linux console's keys have no number)": b"\x1b[1[",
            "Alt-x, or Esc then x": b"\x1bx", "Alt-X": b"\x1bX", "Alt-:": b"\x1b:",
            "Ctrl-O": b"\x0f", "Ctrl-V": b"\x16", "Ctrl-Q": b"\x11", "Ctrl-X": b"\x18"}
 
@@ -94,6 +95,8 @@ EDITS = [
      [b"add 37\r", b"search 1\r", b"\x12add 3\x051\r"], [37, 371]),
     ("Ctrl-G gives back the line from before the search",
      [b"add 6\r", b"add 7" + b"\x12add 6\x07" + b"\r"], [6, 7]),
+    ("a character cut short after Esc leaves the key after it without Alt",
+     [b"add 5\x1b\xc36\r"], [56]),
     ("a bracketed paste goes in as text", [b"add " + PASTE % (b"5" + LEFT + b"6") + b"\r"], [5]),
     ("a pasted line end is no Enter", [b"add " + PASTE % b"5\radd 6" + b"7\r"], [5, 67]),
 ]

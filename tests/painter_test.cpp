@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "editor/editor.h"
+#include "editor/utf8.h"
 #include "screen_model.h"
 
 namespace {
@@ -32,7 +35,7 @@ struct Terminal {
     }
     void draw(std::string_view prompt, std::string_view text, std::size_t cursor) {
         sent.clear();
-        painter.draw(prompt, text, cursor, screen.columns(), sent);
+        painter.draw(prompt, text, cursor, screen.columns(), screen.rows(), sent);
         screen.feed(sent);
     }
     void finish() {
@@ -41,6 +44,36 @@ struct Terminal {
         screen.feed(sent);
     }
 };
+
+// `text` as the painter draws it from the first column of a screen `width`
+// wide: as `shown` has it, with a space in the last column of a row where a
+// wide character does not fit and goes on to the next. (The lines drawn
+// here have no ^ of their own.)
+std::string drawnAt(std::string_view text, int width) {
+    const std::string glyphs = shown(text, width);
+    std::string out;
+    int column = 0;
+    for (std::size_t at = 0; at < glyphs.size();) {
+        const auto lead = static_cast<unsigned char>(glyphs[at]);
+        const std::size_t bytes = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+        char32_t c = bytes == 1 ? lead : lead & (0x7fu >> bytes);
+        for (std::size_t i = 1; i < bytes; ++i) {
+            c = (c << 6) | (static_cast<unsigned char>(glyphs[at + i]) & 0x3fu);
+        }
+        // A control character, drawn as ^X, is one glyph of two columns.
+        const bool caret = c == U'^' && at + 1 < glyphs.size();
+        const std::size_t length = caret ? 2 : bytes;
+        const int columns = caret ? 2 : columnsOf(c);
+        if (column + columns > width) {
+            out.append(static_cast<std::size_t>(width - column), ' ');
+            column = 0;
+        }
+        column = (column + columns) % width;
+        out.append(glyphs, at, length);
+        at += length;
+    }
+    return out;
+}
 
 // The screen shows the row above (unless a terminal that reflows pushed it
 // off the top), then the prompt and the text once and nothing else, with the
@@ -61,29 +94,30 @@ void expectShown(const Terminal& t, std::string_view prompt, std::string_view te
         first = 0;
     }
     const std::string line = std::string(prompt).append(text);
-    EXPECT_EQ(screen.text(first, screen.rows() - 1), shown(line, screen.columns()));
-    EXPECT_EQ(screen.textBeforeCursor(first),
-              shown(line.substr(0, prompt.size() + cursor), screen.columns()));
+    // A space may follow the line, on the row after a full one.
+    const auto trimmed = [](std::string s) {
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    };
+    EXPECT_EQ(trimmed(screen.text(first, screen.rows() - 1)),
+              trimmed(drawnAt(line, screen.columns())));
+    // Before a wide character that went on to the next row, the space
+    // that filled the row is before the cursor too.
+    const std::string before = screen.textBeforeCursor(first);
+    const std::string expected = drawnAt(line.substr(0, prompt.size() + cursor), screen.columns());
+    if (before != expected + " " || drawnAt(line, screen.columns()).rfind(before, 0) != 0) {
+        EXPECT_EQ(before, expected);
+    }
     EXPECT_FALSE(screen.wrapPending());
 }
 
-// The columns that `text`, as drawn, takes.
+// The columns that `text` (UTF-8, as `shown` writes it) takes.
 int columnsIn(std::string_view text) {
     int columns = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        if ((lead & 0xc0) == 0x80) {
-            continue;
-        }
-        char32_t c = lead < 0x80   ? lead
-                     : lead < 0xe0 ? lead & 0x1fu
-                     : lead < 0xf0 ? lead & 0x0fu
-                                   : lead & 0x07u;
-        for (std::size_t i = at + 1;
-             i < text.size() && (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80; ++i) {
-            c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3fu);
-        }
-        columns += columnsOf(c);
+    for (std::size_t at = 0; at < text.size();) {
+        const editor::Utf8Character c = editor::decodeUtf8(text, at);
+        columns += columnsOf(c.code);
+        at += std::max<std::size_t>(c.length, 1);
     }
     return columns;
 }
@@ -168,12 +202,10 @@ TEST(Painter, RedrawsWhatChanged) {
         const char* sent;  // exactly what is sent, where it matters
     } rows[] = {
         {"typing at the end", "add", 3, "add ", 4, " "},
-        {"typing at the end, up to a row's end", "add ", 4, "add 1", 5, "1\r\n"},
+        {"typing at the end, up to a row's end", "add ", 4, "add 1", 5, "1 \r"},
         {"typing at the start of a new row", "add 1", 5, "add 12", 6, "2"},
         {"typing several characters", "a", 1, "add", 3, "dd"},
-        {"typing a wide character that does not fit", "add ", 4, "add " + wide, 7,
-         "\x1b[K\r\n"
-         "\xe4\xb8\x80"},
+        {"typing a wide character that does not fit", "add ", 4, "add " + wide, 7, " \xe4\xb8\x80"},
         {"typing a combining mark", "add e", 5, "add e" + acute, 7, nullptr},
         {"inserting in the middle", "add 123456789", 9, "add 1234x56789", 10, nullptr},
         {"deleting at the end", "add 123456789", 13, "add 12345678", 12, nullptr},
@@ -187,6 +219,10 @@ TEST(Painter, RedrawsWhatChanged) {
         {"moving to a row's start", "add 123456", 6, "add 123456", 5, "\r"},
         {"replacing a wide character by a narrow one", wide + wide + "ab", 6, "x" + wide + "ab", 1,
          nullptr},
+        {"a wide character in place of a row's last", "abcdX", 5, "abcd" + wide, 7,
+         "\x1b[A\x1b[9C \xe4\xb8\x80"},
+        {"deleting back to a row's start, after a full row", "abcdefg", 7, "abcde", 5,
+         "\r \x1b[J\r"},
         {"nothing changed", "add 12", 3, "add 12", 3, ""},
     };
     for (const auto& row : rows) {
@@ -203,49 +239,214 @@ TEST(Painter, RedrawsWhatChanged) {
     }
 }
 
-// A change of width redraws the line once from its first row, which the
-// terminal may have moved: a terminal that cuts its rows (xterm) when it
-// grows, one that reflows them (tmux) whichever way; down to one column.
-TEST(Painter, RedrawsForANewWidth) {
-    const std::string text = "search 123456789 \xe4\xb8\x80\xe4\xb8\x80 123456789 987654321";
+// After a change of width, where the rows written before the line are,
+// each of them still there, and where the line is drawn whole below them:
+// the rows between, left of an earlier drawing, are counted.
+int fragmentsAfterResize(const Terminal& t, std::string_view prompt, std::string_view text,
+                         std::size_t cursor, int above) {
+    const Screen& screen = t.screen;
+    EXPECT_TRUE(screen.ok()) << screen.fault();
+    int first = 0;
+    while (first < screen.rows() && screen.row(first) != "~") {
+        ++first;
+    }
+    int from = 0;
+    if (first < screen.rows()) {
+        for (int r = 0; r < first; ++r) {
+            EXPECT_EQ(screen.row(r), ".") << "row " << r;
+        }
+        EXPECT_EQ(first + screen.scrolled(), above) << "a row written before the line is lost";
+        from = first + 1;
+    } else {
+        EXPECT_GT(screen.scrolled(), above) << "the row above is gone";
+    }
+    const std::string line = std::string(prompt).append(text);
+    const auto trimmed = [](std::string s) {
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    };
+    const std::string whole = trimmed(drawnAt(line, screen.columns()));
+    for (int r = from; r < screen.rows(); ++r) {
+        if (trimmed(screen.text(r, screen.rows() - 1)) == whole) {
+            EXPECT_EQ(screen.textBeforeCursor(r),
+                      drawnAt(line.substr(0, prompt.size() + cursor), screen.columns()));
+            return r - from;
+        }
+    }
+    ADD_FAILURE() << "the line is not drawn whole: " << screen.text(from, screen.rows() - 1);
+    return -1;
+}
+
+// A change of width redraws the line once, below every row written before
+// it, on a terminal that cuts its rows (xterm, pyte) and on one that wraps
+// them again (tmux), narrower and wider, with the line at the bottom of a
+// full screen or with room below it. The painter cannot tell the two kinds
+// apart: it goes up as far as the line's first row can be on either, so on
+// the kind where it began higher, rows of the old drawing may be left above
+// the new one; there are none where the width and the kind agree with the
+// rule (a cut terminal narrowing, a wrapping one growing).
+TEST(Painter, RedrawsForANewWidthBelowWhatWasThere) {
+    const std::string wide = "\xe4\xb8\x80\xe4\xb8\x80";
     const struct {
         const char* name;
+        std::string text;
+        std::size_t cursor;  // npos: at the end
         int width;
+        int then;
         bool reflows;
-    } steps[] = {
-        {"wider, cut", 30, false},           {"wider still, cut", 200, false},
-        {"narrower, reflowed", 11, true},    {"to one column, reflowed", 1, true},
-        {"wider, reflowed", 7, true},        {"to the width of a row, reflowed", 5, true},
-        {"wider, reflowed again", 80, true},
+        bool bottom;  // at the bottom of a full screen, else with room below
+    } rows[] = {
+        {"one row, narrower, cut", std::string(20, '1'), std::string::npos, 40, 30, false, true},
+        {"one row, narrower to two, cut", std::string(30, '1'), std::string::npos, 40, 20, false,
+         true},
+        {"two rows, narrower, cut", std::string(50, '2'), std::string::npos, 40, 30, false, true},
+        {"three rows, narrower, cut", std::string(104, '3'), std::string::npos, 40, 39, false,
+         true},
+        {"three rows, much narrower, cut", std::string(104, '3'), 10, 40, 13, false, false},
+        {"four rows, narrower, cut", std::string(150, '4') + wide, std::string::npos, 40, 30, false,
+         false},
+        {"four rows, wider, cut", std::string(150, '4') + wide, 70, 40, 90, false, true},
+        {"two rows, wider, cut", std::string(50, '2'), std::string::npos, 40, 80, false, false},
+        {"one row, wider, reflowed", std::string(20, '1'), 3, 40, 80, true, true},
+        {"two rows, wider, reflowed", std::string(50, '2'), std::string::npos, 40, 60, true, true},
+        {"three rows, wider, reflowed", std::string(104, '3'), 50, 40, 41, true, false},
+        {"four rows, wider, reflowed", std::string(150, '4') + wide, std::string::npos, 40, 200,
+         true, false},
+        {"two rows, narrower, reflowed", std::string(50, '2'), std::string::npos, 40, 30, true,
+         true},
+        {"four rows, narrower, reflowed", std::string(150, '4') + wide, 20, 40, 7, true, false},
+        {"a row's end, narrower, reflowed", std::string(75, '5'), std::string::npos, 40, 20, true,
+         true},
+        {"to one column, reflowed", std::string(15, '1') + wide, std::string::npos, 40, 1, true,
+         false},
     };
-    for (const std::size_t cursor : {text.size(), std::size_t{9}, std::size_t{0}}) {
-        Terminal t(20, false, 200, 100);
-        t.draw("set> ", text, cursor);
-        for (const auto& step : steps) {
-            SCOPED_TRACE(testing::Message() << step.name << ", cursor at " << cursor);
-            if (step.reflows) {
-                t.screen.reflow(step.width);
-            } else {
-                t.screen.resize(step.width, t.screen.rows());
-            }
-            t.draw("set> ", text, cursor);
-            expectShown(t, "set> ", text, cursor);
+    constexpr int HEIGHT = 30;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t cursor = std::min(row.cursor, row.text.size());
+        const int lineRows = editor::rowsOf("set> " + row.text, row.width);
+        const int above = row.bottom ? HEIGHT - 1 - lineRows : 3;
+        Terminal t(row.width, false, HEIGHT, above);
+        t.draw("set> ", row.text, cursor);
+        ASSERT_EQ(fragmentsAfterResize(t, "set> ", row.text, cursor, above), 0);
+        if (row.reflows) {
+            t.screen.reflow(row.then);
+        } else {
+            t.screen.resize(row.then, HEIGHT);
         }
+        t.draw("set> ", row.text, cursor);
+        const int fragments = fragmentsAfterResize(t, "set> ", row.text, cursor, above);
+        if (row.reflows == (row.then > row.width)) {
+            EXPECT_EQ(fragments, 0);
+        }
+        // Then drawn as usual: a key at the end, and Enter.
+        t.draw("set> ", row.text + "9", row.text.size() + 1);
+        EXPECT_EQ(fragmentsAfterResize(t, "set> ", row.text + "9", row.text.size() + 1, above),
+                  fragments);
+        t.finish();
+        EXPECT_EQ(t.screen.cursorColumn(), 0);
+        EXPECT_TRUE(t.screen.ok()) << t.screen.fault();
     }
 }
 
-// Where the terminal cuts its rows when it narrows, the painter counts on it
-// to have split them, and draws the line higher: whole and once, over rows
-// above it.
-TEST(Painter, DrawsTheLineWholeWhereACutTerminalNarrows) {
-    Terminal t(20);
-    const std::string text = std::string(50, '7');
+// On a terminal that wraps the rows again, a line drawn through its rows is
+// one line: it is rejoined, whole, after each change of width.
+TEST(Painter, LeavesTheLineOneLineForTheTerminal) {
+    const std::string text = "search 123456789 \xe4\xb8\x80\xe4\xb8\x80 123456789 987654321";
+    Terminal t(20, false, 200, 100);
     t.draw("set> ", text, text.size());
-    t.screen.resize(8, t.screen.rows());
-    t.draw("set> ", text, text.size());
-    ASSERT_TRUE(t.screen.ok()) << t.screen.fault();
-    EXPECT_EQ(t.screen.text(0, t.screen.rows() - 1), "set> " + text);
-    EXPECT_EQ(t.screen.textBeforeCursor(0), "set> " + text);
+    for (const int width : {11, 1, 7, 5, 80, 13, 200, 3}) {
+        SCOPED_TRACE(width);
+        t.screen.reflow(width);
+        t.draw("set> ", text, 3);
+        t.draw("set> ", text, text.size());
+        ASSERT_TRUE(t.screen.ok()) << t.screen.fault();
+        // The rows from the line's first to its last wrap into one another.
+        int last = t.screen.cursorRow();
+        int first = last;
+        while (first > 0 && t.screen.wraps(first - 1)) {
+            --first;
+        }
+        std::string joined = t.screen.text(first, last);
+        joined.erase(joined.find_last_not_of(' ') + 1);
+        std::string expected = drawnAt("set> " + text, width);
+        expected.erase(expected.find_last_not_of(' ') + 1);
+        EXPECT_EQ(joined, expected);
+    }
+}
+
+// A line taller than the window: after every key the screen shows rows of
+// the line in order around the cursor, and the cursor where it is; no row
+// above the window is moved to (the screen model would not go there).
+TEST(Painter, DrawsALineTallerThanTheWindow) {
+    constexpr int WIDTH = 10;
+    constexpr int HEIGHT = 4;
+    const auto check = [&](const Terminal& t, const std::string& text, std::size_t cursor,
+                           const std::string& prompt = "set> ") {
+        const Screen& screen = t.screen;
+        ASSERT_TRUE(screen.ok()) << screen.fault();
+        const std::string line = drawnAt(prompt + text, WIDTH);
+        const std::string before = drawnAt(prompt + text.substr(0, cursor), WIDTH);
+        // The line's rows; the cursor's, and its column.
+        std::vector<std::string> lineRows;
+        for (std::size_t at = 0; at <= line.size(); at += WIDTH) {
+            lineRows.push_back(line.substr(at, WIDTH));
+        }
+        const int cursorRow = static_cast<int>(before.size()) / WIDTH;
+        EXPECT_EQ(screen.cursorColumn(), static_cast<int>(before.size()) % WIDTH);
+        for (int y = 0; y < HEIGHT; ++y) {
+            const int r = y - screen.cursorRow() + cursorRow;
+            if (r >= 0 && r < static_cast<int>(lineRows.size())) {
+                std::string expected = lineRows[static_cast<std::size_t>(r)];
+                expected.erase(expected.find_last_not_of(' ') + 1);
+                EXPECT_EQ(screen.row(y), expected) << "row " << y;
+            } else if (r >= 0) {
+                EXPECT_EQ(screen.row(y), "") << "row " << y;
+            }
+        }
+    };
+    for (const bool top : {true, false}) {
+        SCOPED_TRACE(top ? "from the top" : "from the bottom");
+        Terminal t(WIDTH, false, HEIGHT, top ? 0 : 5);
+        std::string text;
+        t.draw("set> ", text, 0);
+        for (int i = 0; i < 60; ++i) {
+            text += static_cast<char>('a' + i % 26);
+            t.draw("set> ", text, text.size());
+            check(t, text, text.size());
+        }
+        const std::size_t cursors[] = {0, 1, 12, 13, 40, text.size(), 20, 0};
+        for (const std::size_t cursor : cursors) {
+            SCOPED_TRACE(cursor);
+            t.draw("set> ", text, cursor);
+            check(t, text, cursor);
+        }
+        // A search, its prompt in place of the line's, the cursor on a match.
+        const std::string search = "(reverse-i-search)`k': ";
+        for (const std::size_t cursor : {std::size_t{10}, std::size_t{36}, std::size_t{0}}) {
+            SCOPED_TRACE(testing::Message() << "search, cursor " << cursor);
+            t.draw(search, text, cursor);
+            check(t, text, cursor, search);
+        }
+        t.draw("set> ", text, 0);
+        check(t, text, 0);
+        // Typing at the start, which moves every row, and deleting there.
+        for (int i = 0; i < 12; ++i) {
+            text.insert(text.begin(), 'X');
+            t.draw("set> ", text, 1);
+            check(t, text, 1);
+            EXPECT_LE(static_cast<int>(t.sent.size()), WIDTH * HEIGHT + 32) << "rows not shown";
+        }
+        text.erase(0, 25);
+        t.draw("set> ", text, 0);
+        check(t, text, 0);
+        t.draw("set> ", text, text.size());
+        check(t, text, text.size());
+        // Enter leaves the line whole above the next row.
+        t.finish();
+        ASSERT_TRUE(t.screen.ok()) << t.screen.fault();
+        EXPECT_EQ(t.screen.cursorColumn(), 0);
+    }
 }
 
 TEST(Painter, FinishesOnAFreshRowBelowTheLine) {
@@ -289,7 +490,7 @@ TEST(Painter, DrawsAfreshWhereItIsToldTo) {
     t.painter.clearScreen(t.sent);
     t.screen.feed(t.sent);
     t.draw("set> ", "add 1", 5);
-    EXPECT_EQ(t.screen.text(0, t.screen.rows() - 1), "set> add 1");
+    EXPECT_EQ(t.screen.text(0, t.screen.rows() - 1), "set> add 1 ");  // the row after, a space
     EXPECT_EQ(t.screen.textBeforeCursor(0), "set> add 1");
     EXPECT_TRUE(t.screen.ok()) << t.screen.fault();
 }
@@ -369,10 +570,11 @@ TEST(ScreenModel, WrapsAsXtermDoes) {
     EXPECT_EQ(screen.row(0), "abcd");
     EXPECT_EQ(screen.row(1), "e");
     EXPECT_EQ(screen.cursorColumn(), 1);
-    screen.feed("ab\xe4\xb8\x80");  // a wide character at the last column goes on
+    screen.feed("ab \xe4\xb8\x80");  // a wide character after the last column is filled
     EXPECT_EQ(screen.row(1), "eab");
     EXPECT_EQ(screen.row(2), "\xe4\xb8\x80");
-    EXPECT_EQ(screen.text(0, 2), "abcdeab\xe4\xb8\x80");
+    EXPECT_EQ(screen.text(0, 2), "abcdeab \xe4\xb8\x80");
+    EXPECT_TRUE(screen.wraps(0) && screen.wraps(1));
     screen.feed("e\xcc\x81\r\n");  // scrolls
     EXPECT_EQ(screen.row(1),
               "\xe4\xb8\x80"
@@ -396,10 +598,28 @@ TEST(ScreenModel, MovesAndErases) {
 
 TEST(ScreenModel, FlagsWhatItDoesNotKnow) {
     const char* const faults[] = {
-        "\x1b[?2004h", "\x1b[m",
+        "\x1b[?2004h",
+        "\x1b[m",
         "\x1b\x37",  // ESC 7
-        "\t",          "\x7f",    "\xc2\x9b", "\xff",       "\xe4\xb8",   "\xc0\xaf",
-        "\x1b[1;2A",   "\x1b[3K", "abcd\b",   "abcd\x1b[K", "abcd\x1b[C",
+        "\t",
+        "\x7f",
+        "\xc2\x9b",
+        "\xff",
+        "\xe4\xb8",
+        "\xc0\xaf",
+        "\x1b[1;2A",
+        "\x1b[3K",
+        "abcd\b",
+        "abcd\x1b[K",
+        "abcd\x1b[C",
+        // What terminals do differently: a move, a line feed or an erase
+        // while a wrap is pending, a wide character in the last column.
+        "abcd\x1b[A",
+        "abcd\x1b[B",
+        "abcd\x1b[D",
+        "abcd\x1b[J",
+        "abcd\n",
+        "abc\xe4\xb8\x80",
     };
     for (const char* bytes : faults) {
         SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
@@ -408,6 +628,22 @@ TEST(ScreenModel, FlagsWhatItDoesNotKnow) {
         screen.feed("x");
         EXPECT_FALSE(screen.ok());
     }
+}
+
+// After the last column: CR ends the pending wrap, where any move may then
+// follow; an erase of a whole row ends the wrap into it, as on tmux.
+TEST(ScreenModel, EndsAPendingWrapAndAWrapAsTerminalsDo) {
+    Screen screen(4, 4);
+    screen.feed("abcd\r\x1b[Bx");
+    EXPECT_EQ(screen.row(1), "x");
+    EXPECT_FALSE(screen.wraps(0));
+    screen.feed("\r\x1b[Aabcdefgh ");
+    EXPECT_TRUE(screen.wraps(0) && screen.wraps(1));
+    screen.feed("\x1b[A\r\x1b[C\x1b[K");  // from the second column: the wrap stays
+    EXPECT_TRUE(screen.wraps(0));
+    screen.feed("\r\x1b[K");
+    EXPECT_FALSE(screen.wraps(0));
+    EXPECT_TRUE(screen.ok()) << screen.fault();
 }
 
 TEST(ScreenModel, ReflowsAsTmuxDoes) {
@@ -438,6 +674,71 @@ TEST(ScreenModel, ReflowsAsTmuxDoes) {
     EXPECT_EQ(wide.cursorRow(), 1);
     EXPECT_EQ(wide.cursorColumn(), 1);
     EXPECT_TRUE(screen.ok() && wrapped.ok() && wide.ok());
+}
+
+}  // namespace
+
+namespace {
+
+// The editor over the screen model: what Ctrl-L and a Tab list draw stays on
+// a small screen, with a prompt of many rows (the prompts of many commands
+// typed on one line) and at ten columns.
+TEST(EditorOnScreen, KeepsTheLineAndAListingOnTheScreen) {
+    const auto complete = [](std::string_view, std::size_t limit) {
+        editor::Matches found;
+        found.typed = 2;  // "-2"
+        for (std::size_t i = 0; i < 200; ++i) {
+            if (found.words.size() < limit) {
+                found.words.push_back("-2" + std::to_string(i) + "0000000");
+            } else {
+                ++found.more;
+            }
+        }
+        return found;
+    };
+    std::string many;
+    for (int i = 0; i < 600; ++i) {
+        many += "set> ";
+    }
+    const struct {
+        const char* name;
+        std::string prompt;
+        int columns;
+        int rows;
+    } rows[] = {
+        {"ten columns", "set> ", 10, 12},
+        {"six hundred prompts", many, 80, 24},
+        {"six hundred prompts, ten columns", many, 10, 24},
+        {"a short window", "set> ", 30, 4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Screen screen(row.columns, row.rows);
+        editor::Editor edit(complete, {});
+        std::string out;
+        edit.begin(row.prompt, {row.columns, row.rows}, out);
+        for (const char c : std::string("search -2")) {
+            edit.feed(static_cast<unsigned char>(c), out);
+        }
+        screen.feed(out);
+        out.clear();
+        edit.feed(0x0c, out);  // Ctrl-L: the prompt's last row and the line, at the top
+        screen.feed(out);
+        out.clear();
+        const std::string tail = row.prompt.substr(editor::lastRowStart(row.prompt, row.columns));
+        EXPECT_EQ(screen.text(0, row.rows - 1), tail + "search -2");
+        EXPECT_EQ(screen.scrolled(), 0);
+        edit.feed('\t', out);  // the listing, then the line, all on the screen
+        screen.feed(out);
+        ASSERT_TRUE(screen.ok()) << screen.fault();
+        // The line above the listing may go off the top, the listing not.
+        EXPECT_LE(screen.scrolled(), editor::rowsOf(tail + "search -2", row.columns));
+        const std::string drawn = tail + "search -2";
+        const int line = screen.cursorRow() - (editor::rowsOf(drawn, row.columns) - 1);
+        EXPECT_NE(screen.text(0, line - 1).find("-200000000"), std::string::npos);
+        EXPECT_EQ(screen.text(line, row.rows - 1), drawn);
+        EXPECT_NE(screen.text(0, line - 1).find(" more"), std::string::npos);
+    }
 }
 
 }  // namespace

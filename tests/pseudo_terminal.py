@@ -1,7 +1,9 @@
 """The built program over a pseudo-terminal, for the tests that type into it:
 the bytes it writes are kept and fed to a terminal model (pyte), and every
-wait is for an event (a pattern in the output, a screen, the exit) with a
-deadline that only a hang reaches.
+wait is for an event (a pattern in the output, a screen, the exit). A wait
+goes on while the program writes, up to a deadline that only a hang
+reaches; once the program has written nothing for a few seconds, the event
+is not coming, and the wait fails with what the program wrote.
 """
 import fcntl
 import os
@@ -23,7 +25,8 @@ except ImportError:
     sys.path.append("/usr/lib/python3/dist-packages")
     import pyte
 
-TIMEOUT = 60.0
+TIMEOUT = 60.0  # the longest a wait takes, however much the program writes meanwhile
+QUIET = 5.0     # how long a wait goes on once the program has stopped writing
 
 # A new line's prompt: the line before it ended, then the prompt, with
 # nothing but carriage returns and control sequences between.
@@ -75,6 +78,7 @@ class Session:
         self.err_open = not errors_shown
         self.output = b""  # all the program wrote to the terminal
         self.seen = b""    # what it wrote since the last wait for a pattern
+        self.given_up = None  # what a wait that gave up waited for: the session is lost
         self.screen = pyte.Screen(columns, rows)
         self.stream = pyte.ByteStream(self.screen)
         if first_prompt:
@@ -111,20 +115,37 @@ class Session:
         return came
 
     def wait(self, ready, what, timeout=TIMEOUT):
-        """Waits until `ready()` holds, taking the output meanwhile."""
-        deadline = time.monotonic() + timeout
+        """Waits until `ready()` holds, taking the output meanwhile: for up to
+        `timeout` seconds, and QUIET seconds after the program last wrote.
+        Once a wait has given up, every later one fails at once."""
+        self.check_not_lost(what)
+        start = last = time.monotonic()
         while not ready():
-            left = deadline - time.monotonic()
+            now = time.monotonic()
+            left = min(start + timeout, last + QUIET) - now
             if left <= 0:
-                raise AssertionError(f"waited {timeout:.0f} s for {what}; the output ended"
-                                     f" {self.output[-300:]!r}; the screen:\n{self.text()}")
-            if not self.pump(min(left, 0.2)) and self.proc.poll() is not None:
+                raise self.late(what, now - start, now - last)
+            if self.pump(min(left, 0.2)):
+                last = time.monotonic()
+            elif self.proc.poll() is not None:
                 while self.pump(0):
                     pass
                 if not ready():
                     raise AssertionError(f"the program ended ({self.proc.returncode}) while"
                                          f" waiting for {what}; the output ended"
                                          f" {self.output[-300:]!r}, standard error {self.err!r}")
+
+    def check_not_lost(self, what):
+        if self.given_up is not None:
+            raise AssertionError(f"no wait for {what}: the one for {self.given_up} gave up")
+
+    def late(self, what, waited, quiet):
+        """The failure of a wait for `what` that took `waited` seconds, the
+        last `quiet` of them with nothing from the program: what it wrote."""
+        self.given_up = what
+        return AssertionError(f"waited {waited:.1f} s for {what}, the last {quiet:.1f} s with"
+                              f" nothing written; the output ended {self.output[-300:]!r};"
+                              f" the screen:\n{self.text()}")
 
     def wait_for(self, pattern, what=None):
         """Waits until what the program wrote since the last such wait
@@ -189,17 +210,20 @@ class Session:
         return self.proc.returncode
 
     def stopped(self, timeout=TIMEOUT):
-        """Waits until the program has stopped (SIGTSTP)."""
-        deadline = time.monotonic() + timeout
+        """Waits until the program has stopped (SIGTSTP), as `wait` waits."""
+        self.check_not_lost("the program to stop")
+        start = last = time.monotonic()
         while True:
             pid, status = os.waitpid(self.proc.pid, os.WUNTRACED | os.WNOHANG)
             if pid != 0:
                 if os.WIFSTOPPED(status):
                     return
                 raise AssertionError(f"the program ended instead of stopping: {status:#x}")
-            if time.monotonic() > deadline:
-                raise AssertionError(f"waited {timeout:.0f} s for the program to stop")
-            self.pump(0.05)
+            now = time.monotonic()
+            if now >= min(start + timeout, last + QUIET):
+                raise self.late("the program to stop", now - start, now - last)
+            if self.pump(0.05):
+                last = time.monotonic()
 
     def quit(self, test):
         """Types quit; checks the status, the terminal as found and a silent

@@ -6,6 +6,12 @@
 #include "editor/screen.h"
 #include "editor/utf8.h"
 
+namespace {
+
+using Step = editor::Utf8Reader::Step;
+
+}  // namespace
+
 Screen::Screen(int columns, int rowCount) {
     reset(columns, rowCount);
 }
@@ -14,7 +20,7 @@ void Screen::reset(int columns, int rowCount) {
     width = std::max(columns, 1);
     height = std::max(rowCount, 1);
     grid.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Cell{});
-    wraps.assign(static_cast<std::size_t>(height), 0);
+    wraps_.assign(static_cast<std::size_t>(height), 0);
     top = 0;
     marks.clear();
     cursorX = 0;
@@ -24,9 +30,7 @@ void Screen::reset(int columns, int rowCount) {
     problem.clear();
     fed = 0;
     state = State::Text;
-    code = 0;
-    needed = 0;
-    least = 0;
+    utf8.reset();
     parameters[0] = 0;
     parameters[1] = 0;
     parameterCount = 0;
@@ -74,19 +78,16 @@ void Screen::feed(std::string_view bytes) {
             }
             continue;
         }
-        if (needed > 0) {
-            if ((b & 0xc0) == 0x80) {
-                code = (code << 6) | (b & 0x3f);
-                if (--needed == 0) {
-                    if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
-                        flag("invalid UTF-8");
-                    } else {
-                        take(code);
-                    }
-                }
+        if (utf8.partway()) {
+            const Step step = utf8.feed(b);
+            if (step == Step::Character) {
+                take(utf8.character());
+            } else if (step == Step::Invalid) {
+                flag("invalid UTF-8");
+            }
+            if (step != Step::CutShort) {
                 continue;
             }
-            needed = 0;
             flag("a UTF-8 character cut short");
         }
         if (b == 0x1b) {
@@ -95,19 +96,7 @@ void Screen::feed(std::string_view bytes) {
             control(b);
         } else if (b < 0x80) {
             take(b);
-        } else if ((b & 0xe0) == 0xc0) {
-            code = b & 0x1f;
-            needed = 1;
-            least = 0x80;
-        } else if ((b & 0xf0) == 0xe0) {
-            code = b & 0x0f;
-            needed = 2;
-            least = 0x800;
-        } else if ((b & 0xf8) == 0xf0) {
-            code = b & 0x07;
-            needed = 3;
-            least = 0x10000;
-        } else {
+        } else if (utf8.feed(b) == Step::Invalid) {
             flag("invalid UTF-8");
         }
     }
@@ -126,6 +115,9 @@ void Screen::control(char32_t c) {
         pending = false;
         break;
     case '\n':
+        if (pending) {
+            flag("a line feed while a wrap is pending");
+        }
         pending = false;
         lineFeed();
         break;
@@ -147,8 +139,8 @@ void Screen::sequence(char final) {
         flag("a control sequence with unknown parameters");
         return;
     }
-    if (pending && (final == 'C' || final == 'D' || final == 'K' || final == 'J')) {
-        flag("a move along the row or an erase while a wrap is pending");
+    if (pending && final != 'H') {
+        flag("a cursor move or an erase while a wrap is pending");
     }
     switch (final) {
     case 'A': cursorY = std::max(cursorY - n, 0); break;
@@ -220,7 +212,9 @@ void Screen::put(char32_t c, int columns) {
         return;
     }
     if (columns == 2 && cursorX == width - 1) {
-        // It does not fit: it goes to the next row, the last column as it was.
+        // It does not fit: xterm and tmux take it to the next row, the last
+        // column as it was; others cut it.
+        flag("a wide character in the last column");
         wrapped(cursorY) = 1;
         cursorX = 0;
         lineFeed();
@@ -292,6 +286,9 @@ void Screen::erase(int y, int from, int to) {
     }
     if (from == 0 && to == width) {
         wrapped(y) = 0;
+        if (y > 0) {
+            wrapped(y - 1) = 0;  // nothing wraps into an erased row
+        }
     }
 }
 
@@ -311,7 +308,7 @@ std::vector<Screen::Line> Screen::lines() const {
     std::vector<Line> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
         const std::span<const Cell> row = cells(y);
-        rows[static_cast<std::size_t>(y)] = {{row.begin(), row.end()}, wraps[rowIndex(y)] != 0};
+        rows[static_cast<std::size_t>(y)] = {{row.begin(), row.end()}, wraps_[rowIndex(y)] != 0};
     }
     return rows;
 }
@@ -321,10 +318,10 @@ void Screen::store(const std::vector<Line>& rows) {
     width = static_cast<int>(rows.front().cells.size());
     top = 0;
     grid.clear();
-    wraps.clear();
+    wraps_.clear();
     for (const Line& row : rows) {
         grid.insert(grid.end(), row.cells.begin(), row.cells.end());
-        wraps.push_back(row.wrapped ? 1 : 0);
+        wraps_.push_back(row.wrapped ? 1 : 0);
     }
 }
 
@@ -463,7 +460,9 @@ std::string Screen::row(int r) const {
 std::string Screen::text(int first, int last) const {
     std::string out;
     for (int r = std::max(first, 0); r <= last && r < height; ++r) {
-        for (const Cell& cell : cells(r)) {
+        const std::span<const Cell> row = cells(r);
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            const Cell& cell = row[x];
             if (cell.half == 2 || cell.c == 0) {
                 continue;
             }

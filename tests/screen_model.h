@@ -1,12 +1,17 @@
 // A small VT100 screen, for checking what the painter draws: a grid of cells
 // that takes text (UTF-8; wide characters take two cells, combining ones join
 // the cell before), CR, LF, BS and BEL (ignored), and ESC [ n A, B, C, D, K,
-// J and H. The cursor wraps as xterm's does: after the last column is written
-// it stays there, and only the next character goes on to the next row. Any
-// other byte or sequence, and the moves whose outcome differs between
-// terminals (back, forward or erase while a wrap is pending), are faults: the
-// first one is kept, and `ok()` turns false. Widths come from the editor's
-// own `columnsOf`, as a terminal and the program must agree on them.
+// J and H. It wraps as a VT100 does: after the last column is written the
+// cursor stays on it with a wrap pending, the next character goes on to the
+// next row, and CR, a cursor move or an erase ends the pending state. Each row
+// remembers whether the text wrapped from it into the next, and an erase of a
+// whole row ends that for the row above too (tmux does so), as `reflow` and
+// `text` count on. Any other byte or sequence, and what terminals do
+// differently (a move other than CR, a line feed, a backspace or an erase
+// while a wrap is pending; a wide character in the last column, which some
+// wrap and some cut), are faults: the first one is kept, and `ok()` turns
+// false. Widths come from the editor's own `columnsOf`, as a terminal and the
+// program must agree on them.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "editor/utf8.h"
 
 class Screen {
 public:
@@ -51,6 +58,8 @@ public:
     [[nodiscard]] int cursorRow() const { return cursorY; }
     [[nodiscard]] int cursorColumn() const { return cursorX; }
     [[nodiscard]] bool wrapPending() const { return pending; }
+    // Whether the text wrapped from row `r` into the next one.
+    [[nodiscard]] bool wraps(int r) const { return wraps_[rowIndex(r)] != 0; }
     [[nodiscard]] int columns() const { return width; }
     [[nodiscard]] int rows() const { return height; }
     // How many rows have scrolled off the top since the start.
@@ -94,7 +103,7 @@ private:
         return {grid.data() + rowIndex(y) * static_cast<std::size_t>(width),
                 static_cast<std::size_t>(width)};
     }
-    std::uint8_t& wrapped(int y) { return wraps[rowIndex(y)]; }
+    std::uint8_t& wrapped(int y) { return wraps_[rowIndex(y)]; }
     // The rows one by one from the top, for resizing, and back.
     [[nodiscard]] std::vector<Line> lines() const;
     void store(const std::vector<Line>& rows);
@@ -105,7 +114,7 @@ private:
     // The rows' cells, end to end, the top row at `top` and the others after
     // it in turn (the first ones after the last), so that a scroll moves none.
     std::vector<Cell> grid;
-    std::vector<std::uint8_t> wraps;  // each row's wrap flag, in the same order
+    std::vector<std::uint8_t> wraps_;  // each row's wrap flag, in the same order
     std::size_t top = 0;
     std::u32string marks;  // the combining characters of every cell, end to end
     int cursorX = 0;
@@ -117,9 +126,7 @@ private:
 
     // The reader's state between bytes.
     enum class State { Text, Escape, Sequence } state = State::Text;
-    char32_t code = 0;   // a UTF-8 character being read
-    int needed = 0;      // its bytes still to come
-    char32_t least = 0;  // the smallest code point of its length (no overlong forms)
+    editor::Utf8Reader utf8;  // a UTF-8 character being read
     int parameters[2] = {0, 0};
     int parameterCount = 0;
     bool badSequence = false;

@@ -19,7 +19,11 @@ import unittest
 import uuid
 
 BIN = None
+# A wait goes on while the screen changes, for up to TIMEOUT seconds; once
+# the screen has stayed as it is for QUIET seconds, what is awaited is not
+# coming, and the wait fails with the screen.
 TIMEOUT = 60.0
+QUIET = 5.0
 
 # The system call in which the program waits for a key (pselect6), where
 # /proc tells it; elsewhere any wait in a system call is taken for it.
@@ -95,13 +99,19 @@ class Terminal:
         return [line.rstrip() for line in self.screen().rstrip("\n").split("\n")]
 
     def wait_for(self, what, ready):
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
+        start = last = time.monotonic()
+        seen = None
+        while True:
             screen = self.screen()
             if ready(screen):
                 return screen
+            now = time.monotonic()
+            if screen != seen:
+                seen, last = screen, now
+            if now >= min(start + TIMEOUT, last + QUIET):
+                raise AssertionError(f"waited {now - start:.1f} s for {what!r}, the screen as it"
+                                     f" is for the last {now - last:.1f} s:\n{screen.rstrip()}")
             time.sleep(0.05)
-        raise AssertionError(f"waited for {what!r}; the screen:\n{self.screen()}")
 
     def wait_text(self, text):
         return self.wait_for(text, lambda screen: text in screen)
@@ -156,8 +166,9 @@ class AtATerminal(unittest.TestCase):
         for first in range(1000, 1200, 20):
             self.term.keys(" ".join(f"add {i}" for i in range(first, first + 20)), "Enter")
         self.term.keys("C-l", "search 1", "Tab")
-        # Six columns on the 21 rows left by the count and the two rows of the line.
-        screen = self.term.wait_text("... and 74 more")
+        # Six columns on the 22 rows left by the count and the line, whose
+        # prompt of twenty pending prompts is drawn from its last row.
+        screen = self.term.wait_text("... and 68 more")
         self.assertIn("1000         1001         1002", screen)
         self.assertTrue(screen.rstrip().endswith("set> search 1"))
 

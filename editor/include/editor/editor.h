@@ -27,6 +27,9 @@ struct Matches {
 // Completes `before`, the line up to the cursor; lists at most `limit` matches.
 using Complete = std::function<Matches(std::string_view before, std::size_t limit)>;
 
+// The longest text that every one of `words` begins with, which Tab inserts.
+std::string commonPrefix(const std::vector<std::string>& words);
+
 // A terminal's size in columns and rows, each at least 1.
 struct Size {
     int columns = 80;

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "editor/utf8.h"
+
 namespace editor {
 
 enum class KeyName : std::uint8_t {
@@ -75,9 +77,7 @@ private:
     std::string parameters;     // the parameter bytes kept
     bool overlong = false;      // more parameter bytes came than are kept
     std::size_t pasteMark = 0;  // how much of the paste's end mark has come
-    char32_t partial = 0;       // a UTF-8 character being decoded
-    int needed = 0;             // its continuation bytes still to come
-    char32_t lowest = 0;        // the least value it may have (no overlong forms)
+    Utf8Reader utf8;            // a character being read
     Key keys[8];
     std::size_t count = 0;
 };

@@ -1,4 +1,4 @@
-// The painter: draws the prompt and the line on a terminal of a given width
+// The painter: draws the prompt and the line on a terminal of a given size
 // with the few ANSI sequences that every emulator since the VT100 knows (CR,
 // cursor up, down, forward and back, erase in line and in display), and
 // remembers what it drew, so that the next drawing sends only what changed.
@@ -7,6 +7,7 @@
 // spaces, that scrolls sideways as readline's does there.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -26,11 +27,15 @@ public:
 
     // Appends to `out` what takes the screen from the last drawing to
     // `prompt` followed by `text`, with the cursor `cursor` bytes into
-    // `text`, on a terminal `width` columns wide (at least 1). `prompt` and
-    // `text` are UTF-8. A width other than the last one redraws the whole
-    // line once, from its first row; otherwise only what changed is sent.
+    // `text`, on a terminal `width` columns wide and `height` rows high (each
+    // at least 1). `prompt` and `text` are UTF-8. The terminal wraps the
+    // line from one row to the next, so that it stays one line for the
+    // terminal. A size other than the last one redraws the whole line once;
+    // otherwise only what changed is sent. Of a line taller than the window,
+    // the rows around the cursor are drawn, and no row above the window's
+    // top is ever moved to.
     void draw(std::string_view prompt, std::string_view text, std::size_t cursor, int width,
-              std::string& out);
+              int height, std::string& out);
 
     // Moves the cursor past the end of what was drawn and onto a fresh row,
     // so that what follows (a reply, a listing, "^C") goes below the line;
@@ -38,9 +43,10 @@ public:
     void finish(std::string& out);
 
     // The screen no longer shows the last drawing (it was cleared, or the
-    // program was stopped and continued): the next draw starts afresh on the
-    // cursor's row, from its first column.
-    void forget();
+    // program was stopped and continued, or a listing was written below it):
+    // the next draw starts afresh on the cursor's row, from its first column,
+    // and leaves the `keep` rows just above that row on the screen.
+    void forget(int keep = 0);
 
     // Clears the screen and forgets: the next draw starts at its top.
     void clearScreen(std::string& out);
@@ -48,8 +54,8 @@ public:
     // The rows that the last drawing took.
     [[nodiscard]] int rows() const;
 
-    // The rows of the last drawing below the cursor's: what a way out that
-    // ends the line must move down past. 0 when nothing is drawn.
+    // The rows drawn below the cursor's: what a way out that ends the line
+    // must move down past. 0 when nothing is drawn.
     [[nodiscard]] int rowsBelowCursor() const;
 
 private:
@@ -86,12 +92,16 @@ private:
 
     std::size_t layOut(std::string_view prompt, std::string_view text, std::size_t cursor,
                        int width, bool keep);
-    void drawRows(bool fresh, int up, Place lastEnd, std::size_t from, std::string& out);
+    void drawRows(bool shorter, std::size_t from, std::string& out);
+    void drawWindow(int limit, std::string& out);
+    void write(std::size_t from, int lastRow, bool erase, std::string& out);
     void drawRow(bool fresh, Place lastCursor, std::string& out);
     void moveTo(Place place, std::string& out);
     [[nodiscard]] std::size_t firstChange(std::size_t from) const;
-    [[nodiscard]] Place after(std::size_t glyphs) const;
-    [[nodiscard]] int rowAfterReflow(int width) const;
+    [[nodiscard]] std::size_t firstOnRow(int row) const;
+    [[nodiscard]] int rowsUp(int width) const;
+    [[nodiscard]] int top() const { return std::max(0, reach - height + 1); }
+    [[nodiscard]] Place onScreen(Place place) const { return {place.row - shift, place.column}; }
 
     bool dumb;
     bool drawn = false;  // whether the screen shows `layout`
@@ -102,7 +112,16 @@ private:
     std::string replacedBytes;    // and their bytes
     View view;                    // dumb: what is shown, then what is to be
     View lastView;
-    Place at;  // the cursor, as far as the painter has moved it
+    // Where things are on the screen, in rows counted down from the one the
+    // drawing started on (0), as the terminal has them.
+    Place at;            // the cursor; at the column past the last, a wrap is pending
+    int height = 0;      // the window's rows
+    int reach = 0;       // the lowest row the drawing has gone to: the window's top follows
+    int shift = 0;       // the line's row r is drawn on row r - shift
+    int base = 0;        // the row where the rows that wrap into one another begin
+    int shownLast = -1;  // the last of the line's rows that is drawn
+    int keepAbove = 0;   // rows above the next fresh drawing that must stay on the screen
+    bool stale = false;  // rows above the window do not show the line as it is
 };
 
 // How `text` (UTF-8) is drawn on a terminal `width` columns wide: a control
@@ -110,5 +129,18 @@ private:
 // not UTF-8 as U+FFFD, and so is what takes two columns on a single one; a
 // combining character with nothing before it follows a space.
 std::string shown(std::string_view text, int width);
+
+// What a terminal `width` columns wide holds when `text` is drawn from its
+// first column: `shown`, with a space that fills the row before each wide
+// character that does not fit at its end.
+std::string filled(std::string_view text, int width);
+
+// The rows that `text` takes from the first column of a terminal `width`
+// columns wide, the row the cursor goes on after a full last row included.
+int rowsOf(std::string_view text, int width);
+
+// Where the row on which `text` ends begins, as bytes into `text`, when it is
+// drawn from the first column of a terminal `width` columns wide.
+std::size_t lastRowStart(std::string_view text, int width);
 
 }  // namespace editor

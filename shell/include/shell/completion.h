@@ -26,6 +26,3 @@ struct Command;
 // Lists at most `limit` matches.
 Completion complete(const Command* awaiting, std::string_view before, const IntSet& table,
                     std::size_t limit);
-
-// The longest text that every match begins with.
-std::string commonPrefix(const std::vector<std::string>& words);

@@ -1,8 +1,9 @@
-// Line editing for a person at a terminal: the editing keys, history of this
-// run, Tab completion through a callback, Ctrl-C to take back a half-typed
-// command. The console reads through it only when both standard input and
-// output are terminals, and the editing library is loaded only then; a build
-// or a system without one reads plainly everywhere.
+// Line editing for a person at a terminal, with the program's own editor
+// (editor/): the editing keys, history of this run, Tab completion through a
+// callback, Ctrl-C to take back a half-typed command. The console reads
+// through it only when both standard input and output are terminals that
+// echo and read by line; a build without line editing (and Windows, whose
+// console edits lines itself) reads plainly everywhere.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +32,8 @@ using Completer = std::function<Completion(std::string_view before, std::size_t 
 class LineEditor {
 public:
     // The editor for this process's terminal, completing through `complete`;
-    // null when standard input or output is not a terminal, or when there is
-    // no line-editing library to load.
+    // null when standard input or output is not a terminal, or the terminal
+    // does not echo by line, and in a build without line editing.
     static std::unique_ptr<LineEditor> open(Completer complete);
     ~LineEditor();
 
@@ -46,7 +47,7 @@ public:
     // it; for a way out that skips the editor's own (out of memory).
     static void restoreTerminal();
 
-    struct State;  // the library's side, out of sight of the console
+    struct State;  // the editor's side, out of sight of the console
 
 private:
     explicit LineEditor(std::unique_ptr<State> opened);
