@@ -549,7 +549,7 @@ private:
     static std::string textOfCharacter(char32_t c) {
         std::string t;
         if (c == '\t' || c == '\n' || c == '\r') {
-            t = " ";
+            t.push_back(' ');
         } else if (c >= ' ' && !(c >= 0x7f && c <= 0x9f)) {
             append(t, c);
         }
@@ -761,7 +761,7 @@ private:
         if (last != Last::Kill) {
             killed.clear();
         }
-        killed = backward ? removed + killed : killed + removed;
+        killed.insert(backward ? 0 : killed.size(), removed);
         change(from, to - from, {}, from, false);
         return Last::Kill;
     }
@@ -794,8 +794,8 @@ private:
         std::string put;
         if (matches.complete) {
             put =
-                matches.words.front().substr(std::min(matches.typed, matches.words.front().size()))
-                + " ";
+                matches.words.front().substr(std::min(matches.typed, matches.words.front().size()));
+            put.push_back(' ');
         } else if (matches.more == 0) {
             std::string shared = matches.words.front();
             for (const std::string& word : matches.words) {
