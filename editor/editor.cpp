@@ -259,32 +259,29 @@ void Editor::begin(std::string_view prompt, Size size, std::string& out) {
 }
 
 Event Editor::feed(unsigned char byte, std::string& out) {
-    const char bytes[] = {static_cast<char>(byte)};
-    std::size_t taken = 0;
-    return feed(std::string_view(bytes, 1), taken, out);
+    std::size_t used = 0;
+    return feed(std::string_view(reinterpret_cast<const char*>(&byte), 1), out, used);
 }
 
-Event Editor::feed(std::string_view bytes, std::size_t& taken, std::string& out) {
-    taken = 0;
-    Event event = Event::None;
-    while (taken < bytes.size() && event == Event::None) {
-        for (const Key& key : state->reader.feed(static_cast<unsigned char>(bytes[taken]))) {
+Event Editor::feed(std::string_view bytes, std::string& out, std::size_t& used) {
+    for (used = 0; used < bytes.size();) {
+        for (const Key& key : state->reader.feed(static_cast<unsigned char>(bytes[used++]))) {
             const std::optional<Command> command = commandOf(key);
-            if (command && state->allowed(*command)) {
-                event = state->act(*command, key.code, out);
-                if (event != Event::None) {
-                    break;
-                }
+            if (!command || !state->allowed(*command)) {
+                continue;
+            }
+            const Event event = state->act(*command, key.code, out);
+            if (event != Event::None) {
+                return event;
             }
         }
-        ++taken;
     }
     // Drawn once for all the bytes taken, a paste's as well: what was
     // pasted shows even when its end mark is late or never comes.
-    if (event == Event::None && state->changed) {
+    if (state->changed) {
         state->draw(out);
     }
-    return event;
+    return Event::None;
 }
 
 void Editor::resize(Size size, std::string& out) {

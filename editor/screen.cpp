@@ -465,8 +465,11 @@ void Painter::drawRows(bool shorter, std::size_t from, std::string& out) {
         start = change ? std::min(start, next) : next;
         change = true;
     }
-    if (change && cursor - std::min(rowOf(start), cursor) >= height) {
-        drawWindow(height, out);  // it would scroll past a whole window
+    if (change && rowOf(start) < shownLast && cursor - std::min(rowOf(start), cursor) >= height) {
+        // It would write again rows that scroll past a whole window. What
+        // only adds rows below the last one drawn (typing, a paste) is
+        // written through, so that the terminal keeps the whole line.
+        drawWindow(height, out);
         return;
     }
     if (change) {

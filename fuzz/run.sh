@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and fuzzes each for a share of the time on one core,
 # from its seed corpus, with command-sized inputs: the prompt loop and the
-# console (two fifths of the time, with the dictionary of command words), then
-# the completion, the command line and the line editor (a fifth each).
+# console (a third of the time, with the dictionary of command words), then
+# the completion, the command line, the line editor and the terminal layer
+# (a sixth each).
 #   usage: bash fuzz/run.sh [SECONDS]    (default: 600)
 # Nothing is left in the source tree but the build folder: what a run grows
 # stays in a temporary folder, which is removed, and an input that fails is
@@ -30,8 +31,9 @@ fuzz() {
 # libFuzzer's entropic schedule keeps, at every execution, the frequency of
 # each feature seen; over the whole program's few thousand features that
 # took half the time of each run, and the faults planted are found as fast
-# without it.
-fuzz intset_fuzz $((seconds * 2 / 5)) -entropic=0 -dict=fuzz/intset.dict fuzz/corpus fuzz/regressions
-fuzz completion_fuzz $((seconds / 5)) -dict=fuzz/intset.dict fuzz/completion_corpus
-fuzz command_line_fuzz $((seconds / 5)) fuzz/command_line_corpus
-fuzz editor_fuzz $((seconds / 5)) fuzz/editor_corpus
+# without it. So it is for the terminal layer, whose inputs are short.
+fuzz intset_fuzz $((seconds / 3)) -entropic=0 -dict=fuzz/intset.dict fuzz/corpus fuzz/regressions
+fuzz completion_fuzz $((seconds / 6)) -dict=fuzz/intset.dict fuzz/completion_corpus
+fuzz command_line_fuzz $((seconds / 6)) fuzz/command_line_corpus
+fuzz editor_fuzz $((seconds / 6)) fuzz/editor_corpus
+fuzz terminal_fuzz $((seconds / 6)) -entropic=0 fuzz/terminal_corpus

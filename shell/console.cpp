@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "descriptors.h"
+#include "io/write_whole.h"
 
 namespace {
 
@@ -34,18 +35,13 @@ long readSome(int fd, char* buffer, std::size_t size) {
 // Writes all of `text` in as few writes as the descriptor takes. Returns 0,
 // or the errno of the failure.
 int writeAll(int fd, const char* text, std::size_t size) {
-    while (size > 0) {
-        const long written = descriptors::write(fd, text, size);
-        if (written > 0) {
-            text += written;
-            size -= static_cast<std::size_t>(written);
-        } else if (written == 0) {
-            return EIO;  // nothing taken and no reason given: trying again would spin
-        } else if (!retry(fd, descriptors::Ready::Write)) {
-            return errno;
-        }
-    }
-    return 0;
+    std::string_view whole(text, size);
+    return io::writeWhole(
+        &whole, 1,
+        [fd](const std::string_view* left, std::size_t /*count*/) {
+            return descriptors::write(fd, left->data(), left->size());
+        },
+        [fd] { return descriptors::wait(fd, descriptors::Ready::Write); });
 }
 
 }  // namespace
@@ -213,7 +209,8 @@ std::size_t InputBuffer::readEdited() {
 
 Console::Console(int in, int out, int err, std::size_t inSize, std::size_t outSize)
     : errFd(err),
-      outBuffer(out, descriptors::isTerminal(out),
+      outTerminal(descriptors::isTerminal(out)),
+      outBuffer(out, outTerminal,
                 std::span<char>(outSpace).first(std::clamp<std::size_t>(outSize, 1, SPACE))),
       inBuffer(in, outBuffer,
                std::span<char>(inSpace).first(std::clamp<std::size_t>(inSize, 1, SPACE))),

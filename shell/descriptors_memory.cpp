@@ -143,8 +143,8 @@ bool wait(int fd, Ready event) {
     return true;
 }
 
-bool isTerminal(int /*fd*/) {
-    return false;
+bool isTerminal(int fd) {
+    return fd == 1 && memory::state().script.terminal;
 }
 
 void giveBack(int fd, std::size_t count) {

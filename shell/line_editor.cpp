@@ -10,56 +10,27 @@
 #include "editor/editor.h"
 #include "editor/terminal.h"
 
+namespace {
+constexpr std::size_t READ = 4096;  // the most one read of the terminal brings
+}  // namespace
+
 struct LineEditor::State {
     State(editor::Complete complete, editor::Options options)
-        : editor(std::move(complete), options), dumb(options.dumb) {}
+        : editor(std::move(complete), options), dumb(options.dumb) {
+        ahead.reserve(READ);  // the rest of one read at most: it never grows
+    }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() { editor::terminal::close(); }
 
     editor::Editor editor;
     std::string drawing;  // what the last key drew, written whole
+    std::string ahead;    // typed after the last line ended, for the next
     bool dumb;            // the one-row painter, and no bracketed paste
 };
 
-namespace {
-
-// What ends the line on the screen, kept for a way out that cannot ask the
-// editor (out of memory): the rows of the drawing below the cursor's, or -1
-// when no line is drawn. Set after each drawing.
-int rowsBelow = -1;
-
-// Writes "\x1b[<rows>B\r\n" into `out`, which holds at least 32 bytes;
-// returns its length. Allocates nothing.
-std::size_t lineEnd(int rows, char* out) {
-    std::size_t length = 0;
-    if (rows > 0) {
-        char digits[12];
-        std::size_t count = 0;
-        for (auto left = static_cast<unsigned>(rows); left > 0; left /= 10) {
-            digits[count++] = static_cast<char>('0' + left % 10);
-        }
-        out[length++] = '\x1b';
-        out[length++] = '[';
-        while (count > 0) {
-            out[length++] = digits[--count];
-        }
-        out[length++] = 'B';
-    }
-    out[length++] = '\r';
-    out[length++] = '\n';
-    return length;
-}
-
-// Ends the line on the screen, if one is drawn, and gives the terminal back.
-void giveBack() noexcept {
-    char end[32];
-    const std::size_t length = rowsBelow >= 0 ? lineEnd(rowsBelow, end) : 0;
-    rowsBelow = -1;
-    editor::terminal::restore(std::string_view(end, length));
-}
-
-}  // namespace
-
-std::unique_ptr<LineEditor> LineEditor::open(Completer complete) {
-    if (!editor::terminal::open()) {
+std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete) {
+    if (!editor::terminal::open(in, out)) {
         return nullptr;
     }
     editor::Complete matches = [complete = std::move(complete)](std::string_view before,
@@ -77,35 +48,66 @@ LineEditor::~LineEditor() = default;
 
 LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
     using editor::Event;
+    using editor::terminal::Editing;
     using editor::terminal::Input;
     editor::Editor& editor = state->editor;
     std::string& drawing = state->drawing;
+    std::string& ahead = state->ahead;
     // The terminal is set up before the prompt shows, so that no key typed
     // once it is there reaches a terminal that is not yet the editor's.
-    editor::terminal::Editing terminal(!state->dumb);
+    Editing terminal(!state->dumb);
     editor::Size size = editor::terminal::size();
     drawing.clear();
     editor.begin(prompt, size, drawing);
-    Event event = Event::None;
+    // The keys typed ahead of this line come first, then each read's.
+    std::string_view bytes = ahead;
+    bool fromAhead = true;
+    bool shown = true;  // whether the screen shows the line: not after a Ctrl-Z
     while (true) {
+        std::size_t used = 0;
+        const Event event = bytes.empty() ? Event::None : editor.feed(bytes, drawing, used);
+        bytes.remove_prefix(used);
+        switch (event) {
+        case Event::Line:
+        case Event::End:
+        case Event::Withdrawn: {
+            // What was typed after the key that ended the line is the next line's.
+            if (fromAhead) {
+                ahead.erase(0, ahead.size() - bytes.size());
+            } else {
+                ahead.assign(bytes);
+            }
+            terminal.close(drawing);
+            drawing.clear();
+            if (event == Event::Line) {
+                line = editor.line();
+                return LineRead::Line;
+            }
+            return event == Event::End ? LineRead::End : LineRead::Withdrawn;
+        }
+        case Event::Suspend:
+            terminal.write(drawing);
+            drawing.clear();
+            shown = false;  // the editor ended the line before the stop
+            Editing::showing(-1);
+            Editing::stop();
+            continue;
+        case Event::Quit:
+            terminal.write(drawing);
+            drawing.clear();
+            Editing::showing(editor.rowsBelowCursor());
+            Editing::quit();
+            continue;
+        case Event::None: break;
+        }
+        shown = shown || !drawing.empty();
         terminal.write(drawing);
         drawing.clear();
-        switch (event) {
-        case Event::None: break;
-        case Event::Suspend: editor::terminal::Editing::stop(); break;
-        case Event::Quit: editor::terminal::Editing::quit(); break;
-        case Event::Line:
-            rowsBelow = -1;
-            line = editor.line();
-            return LineRead::Line;
-        case Event::End: rowsBelow = -1; return LineRead::End;
-        case Event::Withdrawn: rowsBelow = -1; return LineRead::Withdrawn;
-        }
-        rowsBelow = editor.rowsBelowCursor();
-        unsigned char byte = 0;
-        event = Event::None;
-        switch (terminal.read(byte)) {
-        case Input::Byte: event = editor.feed(byte, drawing); break;
+        Editing::showing(shown ? editor.rowsBelowCursor() : -1);
+        ahead.clear();  // all fed
+        fromAhead = false;
+        switch (terminal.read(bytes)) {
+        case Input::Bytes: break;
         case Input::Resized:
             size = editor::terminal::size();
             editor.resize(size, drawing);
@@ -121,10 +123,10 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
             }
             break;
         }
-        case Input::End: giveBack(); return LineRead::End;
+        case Input::End: editor::terminal::restore(); return LineRead::End;
         case Input::Failed: {
             const int error = errno;
-            giveBack();  // the message that follows goes on a line of its own
+            editor::terminal::restore();  // the message that follows goes on a line of its own
             errno = error;
             return LineRead::Failed;
         }
@@ -133,5 +135,5 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
 }
 
 void LineEditor::restoreTerminal() {
-    giveBack();
+    editor::terminal::restore();
 }

@@ -3,7 +3,7 @@
 
 struct LineEditor::State {};
 
-std::unique_ptr<LineEditor> LineEditor::open(Completer /*complete*/) {
+std::unique_ptr<LineEditor> LineEditor::open(int /*in*/, int /*out*/, Completer /*complete*/) {
     return nullptr;
 }
 

@@ -64,11 +64,14 @@ int run(std::span<const char* const> arguments, const ProgramSetup& setup) {
     std::unique_ptr<LineEditor> editor;
     if (setup.lines) {
         console->edit(setup.lines);
-    } else if (descriptors::isTerminal(setup.in) && descriptors::isTerminal(setup.out)) {
-        // Tab completes what the loop awaits when the line starts.
-        editor = LineEditor::open([&table](std::string_view before, std::size_t limit) {
-            return complete(console->in().awaiting(), before, table, limit);
-        });
+    } else if (console->outputIsTerminal()) {
+        // Lines are edited when the input is a terminal too, which the editor
+        // finds as it reads its modes. Tab completes what the loop awaits
+        // when the line starts.
+        editor = LineEditor::open(
+            setup.in, setup.out, [&table](std::string_view before, std::size_t limit) {
+                return complete(console->in().awaiting(), before, table, limit);
+            });
         if (editor != nullptr) {
             console->edit([&editor](std::string_view prompt, std::string_view& text) {
                 return editor->readLine(prompt, text);
@@ -91,9 +94,11 @@ int run(std::span<const char* const> arguments, const ProgramSetup& setup) {
 
 int runProgram(std::span<const char* const> arguments, const ProgramSetup& setup) {
     errorFd = setup.err;
-    std::set_new_handler(outOfMemory);
+    const std::new_handler caller = std::set_new_handler(outOfMemory);
     console.emplace(setup.in, setup.out, setup.err, setup.inBuffer, setup.outBuffer);
     const int status = run(arguments, setup);
     console.reset();  // what is left goes out, and the input is wound back
+    // The caller's own handler, as it was.
+    std::set_new_handler(caller);
     return status;
 }

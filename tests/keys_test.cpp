@@ -372,11 +372,11 @@ TEST(Editor, DrawsAPasteAsItComes) {
     const std::string read = "\x1b[201~4\r5";
     std::size_t taken = 0;
     out.clear();
-    EXPECT_EQ(edit.feed(read, taken, out), Event::Line);
+    EXPECT_EQ(edit.feed(read, out, taken), Event::Line);
     EXPECT_EQ(taken, read.size() - 1);
     EXPECT_EQ(edit.line(), "add 12 add 34\n");
     edit.begin("set> ", {20, 5}, out);
-    EXPECT_EQ(edit.feed(std::string_view(read).substr(taken), taken, out), Event::None);
+    EXPECT_EQ(edit.feed(std::string_view(read).substr(taken), out, taken), Event::None);
     EXPECT_EQ(taken, 1u);
     EXPECT_EQ(edit.text(), "5");
 }

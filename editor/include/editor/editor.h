@@ -68,10 +68,10 @@ public:
     // A key sent as several bytes acts once its last byte has come.
     Event feed(unsigned char byte, std::string& out);
 
-    // Takes the bytes of one read, up to the first that makes an event, and
-    // says in `taken` how many it took (the rest, typed ahead, are for the
-    // next line); what they change is drawn once, after the last.
-    Event feed(std::string_view bytes, std::size_t& taken, std::string& out);
+    // Takes the bytes of one read, up to the one whose key makes an event
+    // (`used` says how many were taken), and draws the line once, after
+    // them: keys typed ahead, and pastes, are drawn as they stand at the end.
+    Event feed(std::string_view bytes, std::string& out, std::size_t& used);
 
     // The terminal changed its size: the line is drawn again for it.
     void resize(Size size, std::string& out);

@@ -1,8 +1,10 @@
 // The terminal's side of line editing: whether to edit at all, the terminal
 // set up for one line and given back after it, its size, the bytes typed and
 // the drawing written, and the signals that arrive meanwhile. One file per
-// platform implements it (terminal_posix.cpp); a console of another system
-// would be one more. Nothing here opens a file or reads a terminal database.
+// platform implements it (terminal_posix.cpp, whose system calls go through
+// terminal_calls.h, so that a terminal in memory can stand in for them); a
+// console of another system would be one more. Nothing here opens a file or
+// reads a terminal database.
 #pragma once
 
 #include <string_view>
@@ -11,11 +13,17 @@
 
 namespace editor::terminal {
 
-// Whether lines are to be edited: standard input and output are terminals
-// and the terminal echoes what is typed, a line at a time (ECHO and ICANON
-// on). Remembers the terminal's settings as found, to give them back, and
-// which signals the program was started with ignored. Called once, first.
-bool open();
+// Whether lines are to be edited on the terminal at `in` and `out`: `out`
+// is a terminal, as the caller has found (its output is line buffered for
+// it), and so is `in`, which echoes what is typed, a line at a time (ECHO and
+// ICANON on). Remembers the terminal's settings as found, to give them back,
+// and installs the handlers of the signals that may come while a line is
+// edited, learning at once which the program was started with ignored (those
+// stay ignored). Called once, first; `close` undoes it.
+bool open(int in, int out);
+
+// The signal dispositions as they were before `open`; at the end of the run.
+void close() noexcept;
 
 // The editor's options for this terminal: the one-row painter where TERM is
 // dumb, empty or unset; no key for a signal that was ignored at the start.
@@ -26,7 +34,7 @@ Size size();
 
 // What came from the terminal.
 enum class Input {
-    Byte,     // a byte was typed
+    Bytes,    // bytes were typed (or pasted): at least one
     Resized,  // the window changed its size
     Resumed,  // the program was stopped and has been continued: draw afresh
     End,      // the terminal has no more to read
@@ -39,7 +47,10 @@ enum class Input {
 // bracketed paste when `paste`. An outside SIGINT, SIGQUIT, SIGTERM or
 // SIGHUP gives the terminal back and ends the program by that signal; a
 // SIGTSTP gives it back and stops, and `read` reports Resumed once the
-// program is continued; SIGWINCH makes `read` report Resized.
+// program is continued; SIGWINCH makes `read` report Resized. A way out
+// made by a signal writes without waiting: a terminal that takes no output
+// (a stalled one, a pseudo-terminal nobody reads) cannot keep the program
+// from ending, and its modes are given back all the same.
 class Editing {
 public:
     explicit Editing(bool paste);
@@ -47,12 +58,23 @@ public:
     Editing(const Editing&) = delete;
     Editing& operator=(const Editing&) = delete;
 
-    // Waits for the next byte, or for a signal that the editor acts on.
-    Input read(unsigned char& byte);
+    // Waits for what is typed, and reads all the terminal has of it (up to
+    // 4 KiB) into `bytes`, valid until the next call; or for a signal that
+    // the editor acts on.
+    Input read(std::string_view& bytes);
 
     // Writes `drawing` whole (a non-blocking terminal is waited on); false
     // when the terminal cannot take it.
     bool write(std::string_view drawing);
+
+    // What the screen shows now: a line whose drawing has `rowsBelow` rows
+    // below the cursor's, or, when -1, none (its last drawing ended it). Any
+    // way out, a signal's too, first moves past those rows and ends the line.
+    static void showing(int rowsBelow) noexcept;
+
+    // Writes `last`, the drawing that ends the line, and gives the terminal
+    // back, in one write.
+    void close(std::string_view last);
 
     // Ctrl-Z: stops the program as the terminal's key would have; `read`
     // reports Resumed once it is continued.
@@ -60,11 +82,14 @@ public:
 
     // Ctrl-\: quits as the terminal's key would have, the terminal given back.
     static void quit();
+
+private:
+    char buffer[4096];  // what `read` read
 };
 
-// Writes `last` (what ends the line drawn, if one is being edited), then
-// gives the terminal back as it was found. Safe in a signal handler and
-// when memory has run out: it allocates nothing.
-void restore(std::string_view last = {}) noexcept;
+// Ends the line shown (see `showing`), if one is being edited, and gives the
+// terminal back as it was found. Allocates nothing: a way out when memory
+// has run out.
+void restore() noexcept;
 
 }  // namespace editor::terminal

@@ -138,6 +138,9 @@ public:
     // Flushes the output, then writes `line` to the error descriptor in one piece.
     void report(std::string_view line);
 
+    // Whether standard output is a terminal (asked once, as the console is made).
+    [[nodiscard]] bool outputIsTerminal() const { return outTerminal; }
+
     [[nodiscard]] int readError() const { return inBuffer.error(); }
     [[nodiscard]] int writeError() const { return outBuffer.error(); }
 
@@ -146,6 +149,7 @@ private:
     std::array<char, SPACE> outSpace;
     std::array<char, SPACE> inSpace;
     int errFd;
+    bool outTerminal;
     OutputBuffer outBuffer;
     InputBuffer inBuffer;
     std::ostream output;

@@ -31,10 +31,11 @@ using Completer = std::function<Completion(std::string_view before, std::size_t 
 
 class LineEditor {
 public:
-    // The editor for this process's terminal, completing through `complete`;
-    // null when standard input or output is not a terminal, or the terminal
-    // does not echo by line, and in a build without line editing.
-    static std::unique_ptr<LineEditor> open(Completer complete);
+    // The editor for the terminal at `in` and `out` (which the caller found
+    // to be a terminal), completing through `complete`; null when `in` is no
+    // terminal, or one that does not echo a line at a time, and in a build
+    // that reads plainly.
+    static std::unique_ptr<LineEditor> open(int in, int out, Completer complete);
     ~LineEditor();
 
     LineEditor(const LineEditor&) = delete;

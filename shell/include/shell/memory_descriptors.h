@@ -2,9 +2,10 @@
 // library intset_shell_memory is the shell over these in place of the
 // system's descriptors, and no call of it is a system call. Descriptor 0
 // reads the script's input, 1 and 2 write into the trace; any other is a bad
-// descriptor (EBADF). None is a terminal. Each read of 0 and each write to 1
-// goes as the script's schedule says, as SQLite's test file system fails its
-// calls: the faults are data, chosen before the run.
+// descriptor (EBADF). None is a terminal, unless the script makes 1 one.
+// Each read of 0 and each write to 1 goes as the script's schedule says, as
+// SQLite's test file system fails its calls: the faults are data, chosen
+// before the run.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +42,9 @@ struct Script {
     // standard output as writes[k]; calls past the end go as asked.
     std::span<const Call> reads;
     std::span<const Call> writes;
+    // Standard output is a terminal: line buffered, and the editor opens
+    // where the terminal in memory (editor/memory_terminal.h) takes it.
+    bool terminal = false;
 };
 
 // One call as it was made, and what the descriptors held before it.

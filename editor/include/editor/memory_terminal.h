@@ -1,0 +1,133 @@
+// A terminal and a process in memory, for tests and fuzzing: the library
+// intset_editor_memory is the editor over these in place of the system's
+// calls (editor/terminal_calls.h), and none of its calls is a system call.
+// It plays one terminal, open at two descriptors (its modes, its window, the
+// flags of its descriptor, what is typed and what is written) and the
+// process's signals: their dispositions, the mask, the pending ones, and
+// their default actions (an ending signal ends the process, a stop stops it
+// until a SIGCONT comes). A handler installed runs where the signal is
+// delivered, inside the call that delivers it, under the mask it asks for.
+// Each call goes as the script's schedule says: as asked, failed,
+// would-block, short, or with a signal or a resize arriving as it is made.
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace memory_terminal {
+
+// The calls, as editor/terminal_calls.h names them.
+enum class Kind : unsigned char {
+    GetModes,
+    SetModes,
+    WindowSize,
+    Action,
+    Mask,
+    WaitToRead,
+    WaitToWrite,
+    Read,
+    Write,
+    Flags,
+    SetFlags,
+    SignalJob,
+    Raise,
+};
+
+// How one call goes.
+struct Fault {
+    enum class Type : unsigned char {
+        None,        // as asked
+        Failed,      // -1 with errno `value`, nothing done
+        WouldBlock,  // a read or write: -1 with EAGAIN; ready as soon as it is waited on
+        Short,   // a read takes half of what it could, a write half of what it is given (at least a
+                 // byte)
+        Signal,  // signal `value` is sent: as a wait, read or write begins, which fails
+                 // with EINTR when a handler ran; as any other call returns
+        Resize,  // the window becomes `value` columns wide and SIGWINCH is sent, as Signal
+    } type = Type::None;
+    int value = 0;
+};
+
+// What the process and the terminal are when a run starts, and what meets them.
+struct Script {
+    std::string_view input;  // all that is typed
+    // The sizes in which the input arrives, in turn, and from the first again
+    // when they run out; none: all at once. A read takes at most one.
+    std::span<const std::size_t> pieces{};
+    int in = 0;  // the descriptors the terminal is open at; any other is no terminal
+    int out = 1;
+    bool inIsTerminal = true;
+    bool outIsTerminal = true;
+    // Local modes turned off (ECHO, ICANON) in the modes a shell leaves:
+    // echo, a line at a time, the keys' signals, IXON.
+    tcflag_t off = 0;
+    int columns = 80;  // the window
+    int rows = 24;
+    bool nonBlocking = false;        // O_NONBLOCK set on the terminal
+    bool stalled = false;            // the terminal takes no output: a write waits for ever
+    std::span<const int> ignored{};  // signals ignored from the start
+    std::span<const int> blocked{};  // signals blocked from the start
+    // The k-th call (of any kind, counted from the start of the run) goes as
+    // faults[k]; calls past the end go as asked.
+    std::span<const Fault> faults{};
+    // The window's width after the k-th stop, set before the SIGCONT that
+    // ends it; none or 0: unchanged. No SIGWINCH comes of it: that goes to
+    // the shell, in the foreground meanwhile.
+    std::span<const int> widthsWhileStopped{};
+};
+
+// One call as it was made.
+struct Call {
+    Kind kind;
+    int argument;  // the descriptor, or the signal for Action, SignalJob and Raise
+    long result;
+    int error;       // errno of a failed call, or 0
+    bool inHandler;  // made while a signal handler ran
+    bool raw;        // the terminal was in raw mode (no ICANON, ECHO, ISIG) when it was made
+};
+
+// What the process was when it stopped, or died.
+struct Moment {
+    termios modes;        // the terminal's modes
+    std::size_t written;  // bytes written to the terminal before it
+};
+
+// What a run did.
+struct Trace {
+    std::string written;   // all that was written to the terminal
+    std::size_t read = 0;  // bytes of the input read
+    std::vector<Call> calls;
+    std::vector<int> sent;      // every signal sent, in order
+    std::vector<Moment> stops;  // each stop
+    int died = 0;               // the signal that ended the process, or 0
+    Moment death{};             // when it died
+    int hangs = 0;              // writes and waits that would have waited for ever
+    int hangsInHandler = 0;     // of those, the ones made in a signal handler
+};
+
+// Starts a fresh run over `script`, which must outlive it.
+void start(const Script& script);
+
+// What the run has done so far.
+const Trace& trace();
+
+// The terminal's modes now, and as the run started.
+const termios& modes();
+const termios& startingModes();
+// Whether two sets of modes are the same, field by field.
+bool same(const termios& a, const termios& b);
+// Whether `modes` are raw mode as the editor sets it.
+bool raw(const termios& modes);
+
+// What differs from the start of the run in the terminal's modes, its
+// descriptor's flags, the signal dispositions and the signal mask, as words
+// ("modes", "flags", "SIGINT's disposition", "mask"); empty when nothing.
+std::string changedSinceStart();
+
+}  // namespace memory_terminal

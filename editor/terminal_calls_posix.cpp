@@ -1,0 +1,76 @@
+// The terminal layer's system calls, made as they are asked.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/select.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "terminal_calls.h"
+
+namespace editor::calls {
+
+int getModes(int fd, termios& modes) {
+    return tcgetattr(fd, &modes);
+}
+
+int setModes(int fd, const termios& modes) {
+    return tcsetattr(fd, TCSANOW, &modes);
+}
+
+int windowSize(int fd, winsize& size) {
+    return ioctl(fd, TIOCGWINSZ, &size);
+}
+
+int action(int signal, const struct sigaction* now, struct sigaction* before) {
+    return sigaction(signal, now, before);
+}
+
+int mask(int how, const sigset_t* now, sigset_t* before) {
+    return sigprocmask(how, now, before);
+}
+
+int waitToRead(int fd, const sigset_t& during) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    return pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &during);
+}
+
+int waitToWrite(int fd) {
+    pollfd entry{fd, POLLOUT, 0};
+    return poll(&entry, 1, -1);
+}
+
+long read(int fd, char* buffer, std::size_t size) {
+    return static_cast<long>(::read(fd, buffer, size));
+}
+
+long write(int fd, const std::string_view* pieces, std::size_t count) {
+    constexpr std::size_t MOST = 4;  // the terminal layer writes at most this many at once
+    iovec vector[MOST];
+    const std::size_t used = count < MOST ? count : MOST;
+    for (std::size_t i = 0; i < used; ++i) {
+        vector[i] = {const_cast<char*>(pieces[i].data()), pieces[i].size()};
+    }
+    return static_cast<long>(writev(fd, vector, static_cast<int>(used)));
+}
+
+int flags(int fd) {
+    return fcntl(fd, F_GETFL);
+}
+
+int setFlags(int fd, int flags) {
+    return fcntl(fd, F_SETFL, flags);
+}
+
+int signalJob(int signal) {
+    return kill(0, signal);
+}
+
+int raise(int signal) {
+    return ::raise(signal);
+}
+
+}  // namespace editor::calls

@@ -1,0 +1,490 @@
+// The terminal layer and its glue in-process, over the terminal in memory
+// (editor/memory_terminal.h): every way out gives back the modes, the
+// signal dispositions and the mask as found, and moves below the line
+// first; raw mode is on while a line is edited, after stops too; the editor
+// opens only on terminals that echo by lines; writes continue whatever the
+// terminal does to them, reads take what is there, and no signal's way out
+// waits on a terminal that takes no output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "editor/memory_terminal.h"
+#include "screen_model.h"
+#include "shell/line_editor.h"
+#include "shell/memory_descriptors.h"
+#include "shell/program.h"
+
+namespace {
+
+using memory_terminal::Fault;
+using memory_terminal::Kind;
+using memory_terminal::Script;
+
+constexpr int ENDING[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr int HANDLED[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
+
+struct Edited {
+    bool opened = false;
+    std::vector<LineRead> reads;
+    std::vector<std::string> lines;
+    std::string changed;  // what differs from the start once the editor is gone
+};
+
+// Opens the editor on the terminal in memory and reads lines, as the
+// console does, until one that is no line (or the process has died).
+Edited edit(const Script& script, const Completer& complete = {}) {
+    setenv("TERM", "xterm", 1);
+    memory_terminal::start(script);
+    Edited run;
+    {
+        auto editor = LineEditor::open(
+            script.in, script.out,
+            complete ? complete : [](std::string_view, std::size_t) { return Completion{}; });
+        run.opened = editor != nullptr;
+        while (editor != nullptr && run.reads.size() < 16) {
+            std::string_view line;
+            run.reads.push_back(editor->readLine("set> ", line));
+            if (run.reads.back() != LineRead::Line || memory_terminal::trace().died != 0) {
+                break;
+            }
+            run.lines.emplace_back(line);
+        }
+    }
+    run.changed = memory_terminal::changedSinceStart();
+    return run;
+}
+
+// The indices of the calls of `kind` a run makes.
+std::vector<std::size_t> callsOf(Kind kind) {
+    std::vector<std::size_t> found;
+    const auto& calls = memory_terminal::trace().calls;
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        if (calls[k].kind == kind) {
+            found.push_back(k);
+        }
+    }
+    return found;
+}
+
+// A schedule with `fault` at call `k`.
+std::vector<Fault> at(std::size_t k, Fault fault) {
+    std::vector<Fault> faults(k + 1);
+    faults[k] = fault;
+    return faults;
+}
+
+// The screen the first `count` bytes written make (bracketed paste, which
+// the screen model does not take, left out).
+Screen screenOf(std::size_t count, int columns = 80) {
+    std::string bytes = memory_terminal::trace().written.substr(0, count);
+    for (const std::string_view paste : {"\x1b[?2004h", "\x1b[?2004l"}) {
+        for (std::size_t at = bytes.find(paste); at != std::string::npos; at = bytes.find(paste)) {
+            bytes.erase(at, paste.size());
+        }
+    }
+    Screen screen(columns, 24);
+    screen.feed(bytes);
+    return screen;
+}
+
+// Whether the screen's cursor is at the start of a row with nothing on it or
+// below it: below any line drawn.
+bool belowEverything(const Screen& screen) {
+    if (screen.cursorColumn() != 0 || !screen.ok()) {
+        return false;
+    }
+    for (int r = screen.cursorRow(); r < screen.rows(); ++r) {
+        if (!screen.row(r).empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(TerminalLayer, EveryWayOutLeavesTheTerminalAndTheSignalsAsFound) {
+    const int ignored[] = {SIGINT, SIGTSTP, SIGQUIT};
+    const int blocked[] = {SIGTERM, SIGWINCH};
+    const std::size_t pieces[] = {1};
+    struct Row {
+        const char* name;
+        Script script;
+        Kind failing;  // the first call of this kind fails with EIO, unless Kind::Raise
+        std::vector<LineRead> reads;
+    };
+    const Row rows[] = {
+        {"Enter", {.input = "add 5\r"}, Kind::Raise, {LineRead::Line, LineRead::End}},
+        {"two lines typed ahead",
+         {.input = "add 5\radd 6\r"},
+         Kind::Raise,
+         {LineRead::Line, LineRead::Line, LineRead::End}},
+        {"end of input in a line", {.input = "add 5"}, Kind::Raise, {LineRead::End}},
+        {"Ctrl-D", {.input = "\x04"}, Kind::Raise, {LineRead::End}},
+        {"Ctrl-C", {.input = "add\x03"}, Kind::Raise, {LineRead::Withdrawn}},
+        {"Ctrl-Z, then Enter",
+         {.input = "add\x1a 5\r"},
+         Kind::Raise,
+         {LineRead::Line, LineRead::End}},
+        {"a read error", {.input = "add 5\r"}, Kind::Read, {LineRead::Failed}},
+        {"a wait that fails", {.input = "add 5\r"}, Kind::WaitToRead, {LineRead::Failed}},
+        {"a write that fails", {.input = "add 5\r"}, Kind::Write, {LineRead::Line, LineRead::End}},
+        {"signals ignored from the start, and their keys",
+         {.input = "a\x03\x1a\x1c\r", .ignored = ignored},
+         Kind::Raise,
+         {LineRead::Line, LineRead::End}},
+        {"signals blocked from the start",
+         {.input = "add 5\r", .blocked = blocked},
+         Kind::Raise,
+         {LineRead::Line, LineRead::End}},
+        {"a non-blocking terminal, a byte a read",
+         {.input = "add 5\r", .pieces = pieces, .nonBlocking = true},
+         Kind::Raise,
+         {LineRead::Line, LineRead::End}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Script script = row.script;
+        std::vector<Fault> faults;
+        if (row.failing != Kind::Raise) {
+            edit(script);
+            faults = at(callsOf(row.failing).at(0), {Fault::Type::Failed, EIO});
+            script.faults = faults;
+        }
+        const Edited run = edit(script);
+        ASSERT_TRUE(run.opened);
+        EXPECT_EQ(run.reads, row.reads);
+        EXPECT_EQ(run.changed, "");
+        EXPECT_EQ(memory_terminal::trace().died, 0);
+        EXPECT_TRUE(belowEverything(screenOf(std::string::npos)))
+            << memory_terminal::trace().written;
+    }
+}
+
+TEST(TerminalLayer, ASignalAtAnyCallEndsOrGoesOnWithTheTerminalAsFound) {
+    // The clean run's calls: setting up, a line, giving back, and the end.
+    const Script clean{.input = "add 5\r"};
+    edit(clean);
+    const std::size_t calls = memory_terminal::trace().calls.size();
+    for (const int signal : HANDLED) {
+        for (std::size_t k = 0; k < calls; ++k) {
+            SCOPED_TRACE(testing::Message() << sigabbrev_np(signal) << " at call " << k);
+            Script script = clean;
+            const auto faults = at(k, {Fault::Type::Signal, signal});
+            script.faults = faults;
+            const Edited run = edit(script);
+            const auto& trace = memory_terminal::trace();
+            for (const auto& stop : trace.stops) {
+                EXPECT_TRUE(memory_terminal::same(stop.modes, memory_terminal::startingModes()))
+                    << "raw while stopped";
+                EXPECT_TRUE(belowEverything(screenOf(stop.written))) << "stopped inside the line";
+            }
+            const bool ending =
+                std::find(std::begin(ENDING), std::end(ENDING), signal) != std::end(ENDING);
+            if (ending) {
+                ASSERT_EQ(trace.died, signal);
+                EXPECT_TRUE(
+                    memory_terminal::same(trace.death.modes, memory_terminal::startingModes()))
+                    << "raw after death";
+                EXPECT_TRUE(belowEverything(screenOf(trace.death.written)))
+                    << "died inside the line: " << trace.written.substr(0, trace.death.written);
+                continue;
+            }
+            EXPECT_EQ(trace.died, 0);
+            EXPECT_EQ(run.lines, std::vector<std::string>{"add 5\n"});
+            EXPECT_EQ(run.changed, "");
+            EXPECT_TRUE(belowEverything(screenOf(std::string::npos)));
+        }
+    }
+}
+
+TEST(TerminalLayer, RawModeIsOnWhileALineIsEditedAfterStopsToo) {
+    const std::size_t bytes[] = {1};
+    const int narrower[] = {12, 30};
+    struct Row {
+        const char* name;
+        std::string input;
+        int outsideStops;  // SIGTSTP from outside at as many waits, from the second on
+        std::size_t stops;
+        std::size_t tabs;
+    };
+    const Row rows[] = {
+        {"typing", "a\tb\t\r", 0, 0, 2},
+        {"after Ctrl-Z and fg",
+         "a\t\x1a"
+         "b\t\r",
+         0, 1, 2},
+        {"after Ctrl-Z twice in one line",
+         "a\t\x1a"
+         "b\t\x1a"
+         "c\t\r",
+         0, 2, 3},
+        {"after a stop from outside, twice", "a\tb\tc\t\r", 2, 2, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Script script{.input = row.input, .pieces = bytes, .widthsWhileStopped = narrower};
+        std::vector<Fault> faults;
+        for (int i = 1; i <= row.outsideStops; ++i) {
+            // At the second wait from the last stop on.
+            script.faults = faults;
+            edit(script);
+            const auto waits = callsOf(Kind::WaitToRead);
+            std::size_t seen = 0;
+            std::size_t k = 0;
+            for (const std::size_t wait : waits) {
+                if (faults.empty() || wait > faults.size()) {
+                    if (++seen == 2) {
+                        k = wait;
+                        break;
+                    }
+                }
+            }
+            faults.resize(k + 1);
+            faults[k] = {Fault::Type::Signal, SIGTSTP};
+        }
+        script.faults = faults;
+        std::vector<bool> raw;
+        const Edited run = edit(script, [&raw](std::string_view, std::size_t) {
+            raw.push_back(memory_terminal::raw(memory_terminal::modes()));
+            return Completion{};
+        });
+        EXPECT_EQ(raw, std::vector<bool>(row.tabs, true));
+        const auto& trace = memory_terminal::trace();
+        ASSERT_EQ(trace.stops.size(), row.stops);
+        for (const auto& stop : trace.stops) {
+            EXPECT_TRUE(memory_terminal::same(stop.modes, memory_terminal::startingModes()));
+        }
+        // Ctrl-Z stops the whole job, as the terminal's key does.
+        const std::size_t keys =
+            static_cast<std::size_t>(std::count(row.input.begin(), row.input.end(), '\x1a'));
+        ASSERT_EQ(callsOf(Kind::SignalJob).size(), keys);
+        for (const std::size_t k : callsOf(Kind::SignalJob)) {
+            EXPECT_EQ(trace.calls[k].argument, SIGTSTP);
+        }
+        // The window's size is asked as each line starts, and once more after
+        // each stop: the width it took meanwhile is drawn for.
+        EXPECT_EQ(callsOf(Kind::WindowSize).size(), run.reads.size() + row.stops);
+        EXPECT_EQ(run.changed, "");
+        EXPECT_EQ(trace.died, 0);
+    }
+}
+
+TEST(TerminalLayer, RawModeTurnsOffWhatWouldTakeKeysFromTheEditor) {
+    termios during{};
+    edit({.input = "\t\r"}, [&during](std::string_view, std::size_t) {
+        during = memory_terminal::modes();
+        return Completion{};
+    });
+    const termios& found = memory_terminal::startingModes();
+    struct Row {
+        const char* name;
+        tcflag_t termios::*field;
+        tcflag_t flag;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"ICANON: keys as typed", &termios::c_lflag, ICANON, false},
+        {"ECHO", &termios::c_lflag, ECHO, false},
+        {"ISIG: Ctrl-C, Ctrl-Z and Ctrl-\\ reach the editor", &termios::c_lflag, ISIG, false},
+        {"IEXTEN: Ctrl-V and Ctrl-O reach it", &termios::c_lflag, IEXTEN, false},
+        {"IXON: Ctrl-S and Ctrl-Q reach it", &termios::c_iflag, IXON, false},
+        {"ICRNL: Enter comes as CR", &termios::c_iflag, ICRNL, false},
+        {"OPOST: line ends written as the terminal had them", &termios::c_oflag, OPOST, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NE(found.*row.field & row.flag, 0U);
+        EXPECT_EQ((during.*row.field & row.flag) != 0, row.kept);
+    }
+    EXPECT_EQ(during.c_cc[VMIN], 1);
+    // Ctrl-S, which IXON would have eaten, starts a search forward.
+    const std::size_t keys[] = {1};
+    edit({.input = "\x13\x07\r", .pieces = keys});
+    EXPECT_NE(memory_terminal::trace().written.find("(i-search)`'"), std::string::npos);
+}
+
+TEST(TerminalLayer, ADumbTerminalOrNoneNamedGetsTheOneRowPainter) {
+    struct Row {
+        const char* name;
+        const char* term;  // null: unset
+        bool dumb;
+    };
+    const Row rows[] = {{"xterm", "xterm", false},
+                        {"dumb", "dumb", true},
+                        {"empty", "", true},
+                        {"unset", nullptr, true},
+                        {"unknown", "no-such-terminal", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        memory_terminal::start({.input = "add 5\r"});
+        if (row.term == nullptr) {
+            unsetenv("TERM");
+        } else {
+            setenv("TERM", row.term, 1);
+        }
+        {
+            auto editor =
+                LineEditor::open(0, 1, [](std::string_view, std::size_t) { return Completion{}; });
+            std::string_view line;
+            ASSERT_EQ(editor->readLine("set> ", line), LineRead::Line);
+        }
+        // The one-row painter moves with CR, BS and spaces only, and has no
+        // bracketed paste.
+        EXPECT_EQ(memory_terminal::trace().written.find('\x1b') == std::string::npos, row.dumb)
+            << memory_terminal::trace().written;
+    }
+    setenv("TERM", "xterm", 1);
+}
+
+TEST(TerminalLayer, TheEditorOpensOnlyOnTerminalsThatEchoByLines) {
+    struct Row {
+        const char* name;
+        bool in;
+        bool out;
+        tcflag_t off;
+        bool edits;
+    };
+    const Row rows[] = {
+        {"both terminals", true, true, 0, true},      {"output to a file", true, false, 0, false},
+        {"input from a file", false, true, 0, false}, {"no echo", true, true, ECHO, false},
+        {"not by lines", true, true, ICANON, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        memory::Script console;
+        console.input = "quit\n";
+        console.terminal = row.out;
+        memory::start(console);
+        const Script terminal{
+            .input = "quit\r", .inIsTerminal = row.in, .outIsTerminal = row.out, .off = row.off};
+        setenv("TERM", "xterm", 1);
+        memory_terminal::start(terminal);
+        EXPECT_EQ(runProgram({}), 0);
+        EXPECT_EQ(memory_terminal::trace().read > 0, row.edits);
+        EXPECT_EQ(memory::trace().read > 0, !row.edits);
+        EXPECT_EQ(memory_terminal::changedSinceStart(), "");
+        // Each descriptor asked once whether it is a terminal: the output by
+        // the console, the input as its modes are read.
+        EXPECT_LE(callsOf(Kind::GetModes).size(), 1U);
+    }
+}
+
+TEST(TerminalLayer, WritesGoOnWhateverTheTerminalDoesToThem) {
+    const Script clean{.input = "add 5 6 7 8 9\x01\x06\r"};
+    edit(clean);
+    const std::string whole = memory_terminal::trace().written;
+    const auto writes = callsOf(Kind::Write);
+    const Fault faults[] = {{Fault::Type::Short},
+                            {Fault::Type::Failed, EINTR},
+                            {Fault::Type::WouldBlock},
+                            {Fault::Type::Signal, SIGWINCH}};
+    for (const Fault& fault : faults) {
+        for (const std::size_t k : writes) {
+            SCOPED_TRACE(testing::Message()
+                         << "fault " << static_cast<int>(fault.type) << " at call " << k);
+            Script script = clean;
+            const auto schedule = at(k, fault);
+            script.faults = schedule;
+            const Edited run = edit(script);
+            EXPECT_EQ(run.lines, std::vector<std::string>{"add 5 6 7 8 9\n"});
+            if (fault.type != Fault::Type::Signal) {
+                EXPECT_EQ(memory_terminal::trace().written, whole);
+            }
+            EXPECT_EQ(run.changed, "");
+        }
+    }
+}
+
+TEST(TerminalLayer, ReadsTakeWhatTheTerminalHas) {
+    // A paste of 16,000 bytes: a handful of reads, and one line.
+    std::string paste = "\x1b[200~" + std::string(16000, '7') + "\x1b[201~\r";
+    Edited run = edit({.input = paste});
+    ASSERT_EQ(run.lines.size(), 1U);
+    EXPECT_EQ(run.lines[0], std::string(16000, '7') + "\n");
+    EXPECT_LE(callsOf(Kind::Read).size(), 6U);
+    EXPECT_LE(callsOf(Kind::WaitToRead).size(), 6U);
+    // Lines typed ahead come in one read, each to its own line.
+    run = edit({.input = "add 1\radd 2\r\x03search 1\r"});
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"add 1\n", "add 2\n"}));
+    EXPECT_EQ(run.reads.size(), 3U);
+    edit({.input = "add 1\radd 2\r"});
+    EXPECT_EQ(callsOf(Kind::Read).size(), 2U);  // the lines, then the end
+}
+
+TEST(TerminalLayer, AnEndingSignalEndsAtOnceOnATerminalThatTakesNoOutput) {
+    for (const int signal : ENDING) {
+        for (const bool nonBlocking : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << sigabbrev_np(signal) << (nonBlocking ? ", non-blocking" : ""));
+            const Script clean{.input = "add 5\r", .nonBlocking = nonBlocking};
+            edit(clean);
+            // The signal comes while the prompt's write waits for the terminal.
+            Script script = clean;
+            script.stalled = true;
+            const auto faults = at(callsOf(Kind::Write).at(0), {Fault::Type::Signal, signal});
+            script.faults = faults;
+            edit(script);
+            const auto& trace = memory_terminal::trace();
+            EXPECT_EQ(trace.died, signal);
+            EXPECT_EQ(trace.hangsInHandler, 0);
+            EXPECT_TRUE(memory_terminal::same(trace.death.modes, memory_terminal::startingModes()));
+        }
+    }
+}
+
+TEST(TerminalLayer, AContinueDrawsTheLineOnceBelowItself) {
+    // A line of three rows at 10 columns, the cursor on its first; then a
+    // SIGCONT with no stop, or a stop from outside, at the next wait.
+    for (const int signal : {SIGCONT, SIGTSTP}) {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        const Script clean{.input = "add 5 6 7 8 9 10\x01", .columns = 10};
+        edit(clean);
+        Script script = clean;
+        const auto faults = at(callsOf(Kind::WaitToRead).back(), {Fault::Type::Signal, signal});
+        script.faults = faults;
+        edit(script);
+        const Screen screen = screenOf(std::string::npos, 10);
+        ASSERT_TRUE(screen.ok()) << screen.fault();
+        EXPECT_EQ(screen.text(0, 2), "set> add 5 6 7 8 9 10");
+        EXPECT_EQ(screen.text(3, 5), "set> add 5 6 7 8 9 10");
+        EXPECT_EQ(screen.row(6), "");
+    }
+}
+
+TEST(TerminalLayer, TheDescriptorsGivenAreTheOnesUsed) {
+    const Edited run = edit({.input = "add 5\r", .in = 7, .out = 9});
+    EXPECT_EQ(run.lines, std::vector<std::string>{"add 5\n"});
+    for (const auto& call : memory_terminal::trace().calls) {
+        switch (call.kind) {
+        case Kind::GetModes:
+        case Kind::SetModes:
+        case Kind::WaitToRead:
+        case Kind::Read: EXPECT_EQ(call.argument, 7); break;
+        case Kind::WindowSize:
+        case Kind::Write: EXPECT_EQ(call.argument, 9); break;
+        default: break;
+        }
+    }
+}
+
+void callersHandler() {
+    std::abort();
+}
+
+TEST(TerminalLayer, RunProgramPutsBackTheCallersOutOfMemoryHandler) {
+    memory::Script console;
+    console.input = "add 5\nquit\n";
+    memory::start(console);
+    memory_terminal::start({});
+    std::set_new_handler(callersHandler);
+    EXPECT_EQ(runProgram({}), 0);
+    EXPECT_EQ(std::get_new_handler(), callersHandler);
+    std::set_new_handler(nullptr);
+}
+
+}  // namespace
