@@ -96,7 +96,17 @@ std::optional<Command> commandOf(const Key& key) {
     if (key.pasted || (printable && !key.alt)) {
         return Command::Insert;
     }
-    return key.code < 0x80 ? INDEX.ascii[alt][key.code] : std::nullopt;
+    if (key.code >= 0x80) {
+        return std::nullopt;
+    }
+    // Esc then a control key of no Alt binding is that key, so that a stray
+    // Esc traps none of them (Ctrl-C, Ctrl-D, Enter, Ctrl-Z); Esc then a
+    // printable key of none is nothing, as readline has it.
+    const std::optional<Command> command = INDEX.ascii[alt][key.code];
+    if (!command && key.alt && !printable) {
+        return INDEX.ascii[0][key.code];
+    }
+    return command;
 }
 
 }  // namespace editor

@@ -58,8 +58,11 @@ struct Editor::State {
     std::string searchPrompt;  // the prompt of a search, as last drawn
     Size size;
     std::string entered;      // the line of the last Event::Line, with its line end
-    bool changed = false;     // the line changed since it was drawn (as during a paste)
+    bool changed = false;     // the line changed since it was drawn
     bool promptTail = false;  // the prompt is drawn from its last row on
+    // Tab listed the matches and no other key has come since: a Tab now
+    // would list the same again, and lists nothing.
+    bool matchesListed = false;
 };
 
 void Editor::State::draw(std::string& out, std::string_view suffix) {
@@ -106,6 +109,10 @@ bool Editor::State::allowed(Command command) const {
 }
 
 Event Editor::State::act(Command command, char32_t code, std::string& out) {
+    if (command == Command::CompleteWord && matchesListed) {
+        return Event::None;  // the list is on the screen already
+    }
+    matchesListed = false;
     const bool searched = line.search().active;
     const Line::Result result = line.apply(command, code);
     switch (command) {
@@ -130,6 +137,8 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
         line.withdraw();
         return Event::Withdrawn;
     case Command::Suspend:
+        // As a stop from outside: the line, or the search, stays as it is,
+        // drawn afresh once the program goes on.
         draw(out);
         finish(out);
         return Event::Suspend;
@@ -225,6 +234,7 @@ void Editor::State::completeWord(std::string& out) {
         listing += count;
         listing += "\r\n";
     }
+    matchesListed = true;
     finish(out);
     out += listing;
     // The line below the listing, which stays on the screen above it.
@@ -242,6 +252,7 @@ void Editor::begin(std::string_view prompt, Size size, std::string& out) {
     state->prompt.assign(prompt);
     state->size = size;
     state->line.withdraw();
+    state->matchesListed = false;
     state->forget();
     state->promptTail = false;
     state->draw(out);
@@ -265,7 +276,9 @@ Event Editor::feed(std::string_view bytes, std::string& out, std::size_t& used) 
             }
         }
     }
-    if (state->changed && !state->reader.pasting()) {
+    // Drawn once for all the bytes taken, a paste's as well: what was
+    // pasted shows even when its end mark is late or never comes.
+    if (state->changed) {
         state->draw(out);
     }
     return Event::None;

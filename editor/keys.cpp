@@ -87,29 +87,35 @@ std::span<const Key> KeyReader::feed(unsigned char byte) {
     count = 0;
     switch (state) {
     case State::Ground: ground(byte); break;
-    case State::Escape:
-        if (byte == '[' || byte == 'O') {
-            startSequence(byte, false);
-        } else if (byte == ESC) {
-            state = State::Escape2;
-        } else {
-            state = State::Ground;
-            character(byte, true, false);
-        }
-        break;
-    case State::Escape2:
-        if (byte == '[' || byte == 'O') {
-            startSequence(byte, true);
-        } else {
-            state = State::Ground;  // Alt-ESC is no key
+    case State::Escape: escaped(byte, false); break;
+    case State::Escape2: escaped(byte, true); break;
+    case State::Sequence: sequence(byte); break;
+    case State::Linux:
+        // The key's letter, dropped; a control character is read as itself.
+        state = State::Ground;
+        if (byte < ' ') {
             ground(byte);
         }
         break;
-    case State::Sequence: sequence(byte); break;
-    case State::Linux: state = State::Ground; break;  // the key's letter, dropped
     case State::Paste: paste(byte); break;
     }
     return {keys, count};
+}
+
+// The byte after ESC (after ESC ESC when `twice`): a sequence begins, or the
+// byte is a key with Alt.
+void KeyReader::escaped(unsigned char byte, bool twice) {
+    if (byte == '[' || byte == 'O') {
+        startSequence(byte, twice);
+    } else if (twice) {
+        state = State::Ground;  // Alt-ESC is no key
+        ground(byte);
+    } else if (byte == ESC) {
+        state = State::Escape2;
+    } else {
+        state = State::Ground;
+        character(byte, true, false);
+    }
 }
 
 void KeyReader::ground(unsigned char byte) {
@@ -161,24 +167,41 @@ void KeyReader::sequence(unsigned char byte) {
 
 // A byte of a bracketed paste: text, unless it ends the paste. Bytes that
 // began to look like the end mark and then did not are text after all.
+// Terminals take the control characters out of what they paste but for tabs
+// and line ends, so any other is typed: it ends the paste and is read as its
+// key, and so does an ESC that no '[' follows. A paste whose end mark never
+// comes (a terminal gone mid-paste, the mark itself pasted) thus never traps
+// the keys typed after it.
 void KeyReader::paste(unsigned char byte) {
     if (static_cast<char>(byte) == PASTE_END[pasteMark]) {
         if (++pasteMark == PASTE_END.size()) {
-            state = State::Ground;
-            pasteMark = 0;
-            utf8.reset();
+            endPaste();
         }
+        return;
+    }
+    if (pasteMark == 1) {
+        endPaste();  // ESC, then no '[': keys typed
+        escaped(byte, false);
         return;
     }
     for (std::size_t i = 0; i < pasteMark; ++i) {
         character(static_cast<unsigned char>(PASTE_END[i]), false, true);
     }
     pasteMark = 0;
-    if (static_cast<char>(byte) == PASTE_END[0]) {
+    if (byte == ESC) {
         pasteMark = 1;
+    } else if (byte == 0x7f || (byte < ' ' && byte != '\t' && byte != '\r' && byte != '\n')) {
+        endPaste();
+        ground(byte);
     } else {
         character(byte, false, true);
     }
+}
+
+void KeyReader::endPaste() {
+    state = State::Ground;
+    pasteMark = 0;
+    utf8.reset();
 }
 
 void KeyReader::character(unsigned char byte, bool withAlt, bool pasted) {

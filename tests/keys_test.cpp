@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "editor/bindings.h"
+#include "editor/editor.h"
+#include "screen_model.h"
 
 namespace {
 
+using editor::Event;
 using editor::Key;
 using editor::KeyName;
 
@@ -195,6 +198,43 @@ TEST(KeyReader, ReadsABracketedPasteAsText) {
     });
 }
 
+// A paste whose end mark never comes ends at a key that no terminal pastes:
+// a control character but a tab or a line end, or ESC without its '['.
+TEST(KeyReader, EndsAPasteAtAKeyTyped) {
+    expectKeys({
+        {"Ctrl-C",
+         "\x1b[200~a\x03"
+         "b",
+         {pasted('a'), character(3), character('b')}},
+        {"Ctrl-D", "\x1b[200~\x04", {character(4)}},
+        {"Backspace", "\x1b[200~a\x7f", {pasted('a'), character(0x7f)}},
+        {"tabs and line ends are pasted",
+         "\x1b[200~\t\r\n",
+         {pasted('\t'), pasted('\r'), pasted('\n')}},
+        {"Esc then a key", "\x1b[200~a\x1bx", {pasted('a'), alt('x')}},
+        {"Esc then Ctrl-C", "\x1b[200~\x1b\x03", {alt(3)}},
+        {"a key sequence", "\x1b[200~\x1bOD", {plain(KeyName::Left)}},
+        {"an end mark broken off by Ctrl-C",
+         "\x1b[200~\x1b[20\x03",
+         {pasted(0x1b), pasted('['), pasted('2'), pasted('0'), character(3)}},
+        {"a second paste after", "\x1b[200~\x03\x1b[200~a\x1b[201~", {character(3), pasted('a')}},
+    });
+}
+
+// No sequence cut short keeps the key after it.
+TEST(KeyReader, ReadsAControlKeyThatCutsASequenceShort) {
+    expectKeys({
+        {"ESC [", "\x1b[\x03", {character(3)}},
+        {"ESC O", "\x1bO\x03", {character(3)}},
+        {"ESC [ and parameters", "\x1b[1;5\x03", {character(3)}},
+        {"an overlong sequence", "\x1b[" + std::string(40, '1') + "\x03", {character(3)}},
+        {"the Linux console's F keys", "\x1b[[\x03", {character(3)}},
+        {"ESC ESC", "\x1b\x1b\x03", {character(3)}},
+        {"ESC ESC [", "\x1b\x1b[\x03", {character(3)}},
+        {"a character cut short", "\xe6\x97\x03", {character(3)}},
+    });
+}
+
 TEST(KeyReader, ReadsAKeySplitOverReadsOnceItsLastByteHasCome) {
     editor::KeyReader reader;
     const std::string sequence = "\x1b[1;5D";
@@ -239,6 +279,13 @@ TEST(Bindings, MapsKeysToCommandsAndOthersToNothing) {
         {"Alt-<", alt('<'), Command::First},
         {"Alt->", alt('>'), Command::Last},
         {"Ctrl-backslash", character(0x1c), Command::Quit},
+        {"Esc then Ctrl-C", alt(3), Command::Interrupt},
+        {"Esc then Ctrl-D", alt(4), Command::DeleteOrEnd},
+        {"Esc then Enter", alt('\r'), Command::Accept},
+        {"Esc then Ctrl-Z", alt(0x1a), Command::Suspend},
+        {"Esc then Ctrl-backslash", alt(0x1c), Command::Quit},
+        {"Esc then Tab", alt('\t'), Command::CompleteWord},
+        {"Esc then Ctrl-O: no key, as Ctrl-O", alt(0x0f), std::nullopt},
         {"Alt-x", alt('x'), std::nullopt},
         {"Alt-X", alt('X'), std::nullopt},
         {"Alt-:", alt(':'), std::nullopt},
@@ -255,6 +302,141 @@ TEST(Bindings, MapsKeysToCommandsAndOthersToNothing) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(editor::commandOf(row.key), row.command);
     }
+}
+
+// The editor over these keys: no key is trapped behind a stray Esc, a paste
+// whose end never comes, or a sequence cut short.
+TEST(Editor, TrapsNoKey) {
+    struct EventRow {
+        const char* name;
+        std::string keys;
+        Event event;
+        std::string text;  // the line after, when the event leaves one
+    };
+    const std::string paste = "\x1b[200~add 5\r";
+    const EventRow rows[] = {
+        {"Esc, Ctrl-C", "ab\x1b\x03", Event::Withdrawn, ""},
+        {"Esc, Ctrl-D at an empty line", "\x1b\x04", Event::End, ""},
+        {"Esc, Ctrl-D at a line", "ab\x02\x1b\x04", Event::None, "a"},
+        {"Esc, Enter", "ab\x1b\r", Event::Line, "ab\n"},
+        {"Esc, Ctrl-J", "ab\x1b\n", Event::Line, "ab\n"},
+        {"Esc, Ctrl-Z", "ab\x1b\x1a", Event::Suspend, "ab"},
+        {"Esc, Ctrl-backslash", "ab\x1b\x1c", Event::Quit, "ab"},
+        {"Esc, Ctrl-A", "ab\x1b\x01x", Event::None, "xab"},
+        {"Esc, x: nothing", "ab\x1bx", Event::None, "ab"},
+        {"Esc Esc, Ctrl-C", "ab\x1b\x1b\x03", Event::Withdrawn, ""},
+        {"ESC [, Ctrl-C", "ab\x1b[\x03", Event::Withdrawn, ""},
+        {"ESC [ [, Ctrl-C", "ab\x1b[[\x03", Event::Withdrawn, ""},
+        {"ESC [ 1 ;, Enter", "ab\x1b[1;\r", Event::Line, "ab\n"},
+        {"a paste with no end, Ctrl-C", paste + "\x03", Event::Withdrawn, ""},
+        {"a paste with no end, Ctrl-D", paste + "\x04", Event::None, "add 5 "},
+        {"a paste with no end, Esc, Enter", paste + "\x1b\r", Event::Line, "add 5 \n"},
+        {"a paste with no end, Backspace, Enter", paste + "\x7f\r", Event::Line, "add 5\n"},
+        {"a paste with no end: Enter is pasted", paste + "\r", Event::None, "add 5  "},
+        {"an end mark broken off, Ctrl-C", paste + "\x1b[20\x03", Event::Withdrawn, ""},
+    };
+    for (const EventRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        editor::Editor edit(nullptr, {});
+        std::string out;
+        edit.begin("set> ", {80, 24}, out);
+        Event event = Event::None;
+        for (const char byte : row.keys) {
+            ASSERT_EQ(event, Event::None);
+            event = edit.feed(static_cast<unsigned char>(byte), out);
+        }
+        EXPECT_EQ(event, row.event);
+        if (event == Event::Line) {
+            EXPECT_EQ(edit.line(), row.text);
+        } else if (event != Event::End && event != Event::Withdrawn) {
+            EXPECT_EQ(edit.text(), row.text);
+        }
+    }
+}
+
+// What is pasted shows as it comes, end mark or none; a read of many bytes
+// draws once, after the last, and stops at the first event.
+TEST(Editor, DrawsAPasteAsItComes) {
+    editor::Editor edit(nullptr, {});
+    std::string out;
+    edit.begin("set> ", {20, 5}, out);
+    for (const char byte : std::string("\x1b[200~add 12\radd 3")) {
+        edit.feed(static_cast<unsigned char>(byte), out);
+    }
+    Screen screen(20, 5);
+    screen.feed(out);
+    EXPECT_TRUE(screen.ok()) << screen.fault();
+    EXPECT_EQ(screen.row(0), "set> add 12 add 3");
+    EXPECT_EQ(screen.cursorColumn(), 17);
+
+    const std::string read = "\x1b[201~4\r5";
+    std::size_t taken = 0;
+    out.clear();
+    EXPECT_EQ(edit.feed(read, out, taken), Event::Line);
+    EXPECT_EQ(taken, read.size() - 1);
+    EXPECT_EQ(edit.line(), "add 12 add 34\n");
+    edit.begin("set> ", {20, 5}, out);
+    EXPECT_EQ(edit.feed(std::string_view(read).substr(taken), out, taken), Event::None);
+    EXPECT_EQ(taken, 1u);
+    EXPECT_EQ(edit.text(), "5");
+}
+
+// Ctrl-Z in a search stops the program as a stop from outside does: the
+// search goes on after it.
+TEST(Editor, KeepsTheSearchOverCtrlZ) {
+    editor::Editor edit(nullptr, {});
+    std::string out;
+    const auto type = [&](std::string_view keys) {
+        Event event = Event::None;
+        for (const char byte : keys) {
+            event = edit.feed(static_cast<unsigned char>(byte), out);
+        }
+        return event;
+    };
+    edit.begin("set> ", {80, 24}, out);
+    for (const std::string_view line : {"add 41\r", "add 42\r"}) {
+        ASSERT_EQ(type(line), Event::Line);
+        edit.begin("set> ", {80, 24}, out);
+    }
+    type(
+        "\x12"
+        "4");
+    EXPECT_EQ(type("\x1a"), Event::Suspend);
+    out.clear();
+    edit.redraw(out);
+    EXPECT_NE(out.find("(reverse-i-search)`4': add 42"), std::string::npos) << out;
+    type("1");
+    EXPECT_EQ(edit.text(), "add 41");
+    EXPECT_EQ(type("\x07"), Event::None);  // Ctrl-G: the line before the search
+    EXPECT_EQ(edit.text(), "");
+}
+
+// Tab lists the matches once: Tab again, nothing typed between, lists
+// nothing more; after another key it lists them again.
+TEST(Editor, ListsTheMatchesOnce) {
+    const editor::Complete complete = [](std::string_view before, std::size_t) {
+        editor::Matches found;
+        if (before.ends_with("1")) {
+            found = {1, {"12", "13"}, 0, false};
+        }
+        return found;
+    };
+    editor::Editor edit(complete, {});
+    std::string out;
+    edit.begin("set> ", {80, 24}, out);
+    const auto tab = [&] {
+        out.clear();
+        edit.feed('\t', out);
+        return out.find("12           13\r\n") != std::string::npos;
+    };
+    edit.feed('1', out);
+    EXPECT_TRUE(tab());
+    EXPECT_FALSE(tab());
+    EXPECT_EQ(out, "");
+    EXPECT_FALSE(tab());
+    edit.feed(0x02, out);  // Ctrl-B, Ctrl-F: back where it was
+    edit.feed(0x06, out);
+    EXPECT_TRUE(tab());
 }
 
 }  // namespace

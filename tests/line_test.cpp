@@ -531,7 +531,7 @@ TEST(Editor, TellsWhatAKeyMadeOfTheLine) {
          "ab",
          {}},
         {"a paste is text, its line ends spaces",
-         "\x1b[200~add 1\r\nadd\t2\x03\x1b[201~",
+         "\x1b[200~add 1\r\nadd\t2\x1b[201~",
          Event::None,
          "add 1  add 2",
          {}},

@@ -45,7 +45,9 @@ enum class Command : std::uint8_t {
 };
 
 // The command `key` stands for; none when the key is in no table. A pasted
-// character and a printable one insert themselves.
+// character and a printable one insert themselves. A control key with Alt
+// (Esc typed before it) that has no binding of its own stands for the key
+// without Alt.
 std::optional<Command> commandOf(const Key& key);
 
 }  // namespace editor

@@ -62,9 +62,11 @@ private:
 
     // ESC [ or ESC O has come (after a second ESC when `altered`): a sequence starts.
     void startSequence(unsigned char byte, bool altered);
+    void escaped(unsigned char byte, bool twice);
     void ground(unsigned char byte);
     void sequence(unsigned char byte);
     void paste(unsigned char byte);
+    void endPaste();
     // Decodes UTF-8; a complete character becomes a key.
     void character(unsigned char byte, bool alt, bool pasted);
     void emit(Key key);
