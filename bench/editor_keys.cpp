@@ -5,19 +5,63 @@
 // runs that differ only in KEYS, divided by it:
 //   valgrind --tool=callgrind --callgrind-out-file=/dev/null intset_editor_keys 16384 0
 //   valgrind --tool=callgrind --callgrind-out-file=/dev/null intset_editor_keys 16384 4000
+// With a third argument, `search`, it enters 200 history lines of LENGTH
+// bytes instead and then types a reverse search of KEYS keys, each a
+// character that the newest line still matches, and prints the bytes drawn
+// and the processor time per key:
+//   intset_editor_keys 4000 200 search
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string>
 
 #include "editor/editor.h"
 
+namespace {
+
+// Enters 200 lines of `length` bytes, a digit repeated, then searches back
+// for a run of the newest line's digit, one key at a time.
+int search(long length, long keys) {
+    editor::Editor edit(nullptr, {});
+    std::string out;
+    for (int line = 0; line < 200; ++line) {
+        edit.begin("set> ", {80, 24}, out);
+        for (long i = 0; i < length; ++i) {
+            edit.feed(static_cast<unsigned char>('0' + line % 10), out);
+        }
+        edit.feed('\r', out);
+        out.clear();
+    }
+    edit.begin("set> ", {80, 24}, out);
+    edit.feed(0x12, out);  // Ctrl-R
+    out.clear();
+    std::size_t written = 0;
+    const std::clock_t start = std::clock();
+    for (long i = 0; i < keys; ++i) {
+        edit.feed(static_cast<unsigned char>('0' + 199 % 10), out);
+        written += out.size();
+        out.clear();
+    }
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    std::printf("%.0f bytes drawn and %.1f us of processor time a search key\n",
+                static_cast<double>(written) / static_cast<double>(keys),
+                seconds * 1e6 / static_cast<double>(keys));
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: intset_editor_keys LENGTH KEYS\n");
+    if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "search") == 0)) {
+        std::fprintf(stderr, "usage: intset_editor_keys LENGTH KEYS [search]\n");
         return 2;
     }
     const long length = std::strtol(argv[1], nullptr, 10);
     const long keys = std::strtol(argv[2], nullptr, 10);
+    if (argc == 4) {
+        return keys > 0 ? search(length, keys) : 2;
+    }
     editor::Editor edit(nullptr, {});
     std::string out;
     std::size_t written = 0;
