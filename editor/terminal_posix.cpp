@@ -226,7 +226,8 @@ Editing::~Editing() {
     sigprocmask(SIG_SETMASK, &waiting, nullptr);
 }
 
-Input Editing::read(unsigned char& byte) {
+Input Editing::read(std::string_view& bytes) {
+    static char byte = 0;
     while (true) {
         if (resumed != 0) {
             resumed = 0;
@@ -249,7 +250,8 @@ Input Editing::read(unsigned char& byte) {
         }
         const ssize_t count = ::read(STDIN_FILENO, &byte, 1);
         if (count == 1) {
-            return Input::Byte;
+            bytes = std::string_view(&byte, 1);
+            return Input::Bytes;
         }
         if (count == 0) {
             return Input::End;

@@ -15,7 +15,8 @@ struct LineEditor::State {
         : editor(std::move(complete), options), dumb(options.dumb) {}
 
     editor::Editor editor;
-    std::string drawing;  // what the last key drew, written whole
+    std::string drawing;    // what the last key drew, written whole
+    std::string_view typed;  // bytes read and not yet fed to the editor
     bool dumb;            // the one-row painter, and no bracketed paste
 };
 
@@ -102,10 +103,17 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
         case Event::Withdrawn: rowsBelow = -1; return LineRead::Withdrawn;
         }
         rowsBelow = editor.rowsBelowCursor();
-        unsigned char byte = 0;
         event = Event::None;
-        switch (terminal.read(byte)) {
-        case Input::Byte: event = editor.feed(byte, drawing); break;
+        std::string_view& bytes = state->typed;
+        // What came after a key that ended the last line is the next line's.
+        const Input input = bytes.empty() ? terminal.read(bytes) : Input::Bytes;
+        switch (input) {
+        case Input::Bytes:
+            while (!bytes.empty() && event == Event::None) {
+                event = editor.feed(static_cast<unsigned char>(bytes.front()), drawing);
+                bytes.remove_prefix(1);
+            }
+            break;
         case Input::Resized:
             size = editor::terminal::size();
             editor.resize(size, drawing);

@@ -1,8 +1,7 @@
 // The terminal's side of line editing: whether to edit at all, the terminal
 // set up for one line and given back after it, its size, the bytes typed and
 // the drawing written, and the signals that arrive meanwhile. One file per
-// platform implements it (terminal_posix.cpp); a console of another system
-// would be one more. Nothing here opens a file or reads a terminal database.
+// platform implements it (terminal_posix.cpp, terminal_windows.cpp). Nothing here opens a file or reads a terminal database.
 #pragma once
 
 #include <string_view>
@@ -26,7 +25,7 @@ Size size();
 
 // What came from the terminal.
 enum class Input {
-    Byte,     // a byte was typed
+    Bytes,    // bytes were typed
     Resized,  // the window changed its size
     Resumed,  // the program was stopped and has been continued: draw afresh
     End,      // the terminal has no more to read
@@ -47,8 +46,9 @@ public:
     Editing(const Editing&) = delete;
     Editing& operator=(const Editing&) = delete;
 
-    // Waits for the next byte, or for a signal that the editor acts on.
-    Input read(unsigned char& byte);
+    // Waits for the next bytes typed (at least one, valid until the next
+    // call), or for a signal that the editor acts on.
+    Input read(std::string_view& bytes);
 
     // Writes `drawing` whole (a non-blocking terminal is waited on); false
     // when the terminal cannot take it.
