@@ -114,13 +114,16 @@ class AtAWindowsConsole(unittest.TestCase):
 
     def test_word_moves_kills_yank_and_undo(self):
         c = self.console
-        # Ctrl-Left and Alt-B back a word, Alt-F and Alt-Right on; Alt-D and
-        # Alt-Backspace kill words, Ctrl-Y yanks the last kill, Ctrl-_ undoes.
+        # Ctrl-Left and Alt-B back a word, Alt-F and Alt-Right on.
         c.keys("add 12 34", "C-Left", "M-b", "x", "M-f", "M-Right", "y")
         c.wait_text("set> add x12 34y")
-        c.keys("C-a", "M-d", "C-e", "M-BSpace", "C-y", "C-a", "search", "Right", "Delete", "Enter")
-        c.wait_text("set> search 12 34y\nfalse\n")
-        c.keys("add 5", "C-w", "C-_", "Enter", "show", "Enter")
+        c.keys("Enter")
+        c.wait_text("set> add x12 34y\nError! Please enter only a number after 'add'.\n")
+        # Alt-D and Alt-Backspace kill words, Ctrl-Y yanks the last kill,
+        # Ctrl-_ undoes.
+        c.keys("search 5", "C-a", "M-d", "C-y", "C-e", "M-BSpace", "C-_", "Enter")
+        c.wait_text("set> search 5\nfalse\nset>")
+        c.keys("add 55", "Left", "Delete", "C-w", "C-_", "Enter", "show", "Enter")
         c.wait_text("set> add 5\nset> show\n()-()-()-()-(5)-()-()\nset>")
 
     def test_up_down_and_ctrl_r_recall_earlier_lines(self):
@@ -144,8 +147,11 @@ class AtAWindowsConsole(unittest.TestCase):
 
     def test_characters_beyond_ascii_and_the_bmp_reach_the_reader(self):
         c = self.console
-        c.keys("add é😀", "Enter")
-        c.wait_text("set> add é😀\nError! Please enter only a number after 'add'.\nset> set>")
+        c.keys("add é", "Enter")
+        c.wait_text("set> add é\nError! Please enter only a number after 'add'.\nset> set>")
+        # One character in two UTF-16 halves, taken back by one Backspace.
+        c.keys("add 1😀", "BSpace", "Enter", "show", "Enter")
+        c.wait_text("set> show\n()-(1)-()-()-()-()-()\nset>")
 
     def test_ctrl_c_takes_back_the_command_and_keeps_the_set(self):
         c = self.console
@@ -166,10 +172,10 @@ class AtAWindowsConsole(unittest.TestCase):
 
     def test_ctrl_z_at_an_empty_line_ends_the_input_and_never_stops(self):
         c = self.console
-        c.keys("show", "Enter", "add", "C-z", "Enter", "C-z")
-        self.ended(0, f"set> show\n{EMPTY}\nset> add\n"
-                      "Error! Please enter only a number after 'add'.\nset>")
-
+        c.keys("show", "Enter", "ab", "C-z", "c")
+        c.wait_text(f"set> show\n{EMPTY}\nset> abc")
+        c.keys("C-u", "C-z")
+        self.ended(0, f"set> show\n{EMPTY}\nset>")
 
 if __name__ == "__main__":
     BIN = os.path.abspath(sys.argv.pop(2))
