@@ -97,41 +97,52 @@ bool named(std::uint16_t key, std::uint32_t modifiers, std::string& out) {
     }
 }
 
+// The unit Ctrl types with a letter or Space where the console gave none
+// (Ctrl-Space and Ctrl-2 type NUL), or -1 for none.
+int controlUnit(std::uint16_t key) {
+    if (key >= 'A' && key <= 'Z') {
+        return key - 'A' + 1;
+    }
+    return key == KEY_SPACE || key == '2' ? 0 : -1;
+}
+
 }  // namespace
 
 void ConsoleKeys::translate(const ConsoleKey& key, std::string& out) {
     const std::uint32_t modifiers = key.modifiers;
-    char16_t unit = key.unit;
     if (!key.down) {
         // A character typed as Alt and digits of the keypad comes as Alt is
         // released; every other release is nothing.
-        if (key.virtualKey != KEY_MENU || unit == 0) {
-            return;
+        if (key.virtualKey == KEY_MENU && key.unit != 0) {
+            typed(key.unit, false, 1, out);
         }
-    } else if (named(key.virtualKey, modifiers, out)) {
+        return;
+    }
+    if (named(key.virtualKey, modifiers, out)) {
         for (int more = key.repeat; more > 1; --more) {
             named(key.virtualKey, modifiers, out);
         }
         high = 0;
         return;
     }
-    const bool altGr = (modifiers & ALT_GR) == ALT_GR && unit >= 0x20;
-    const bool withAlt = key.down && alt(modifiers) && !altGr;
-    if (unit == 0 && key.down && ctrl(modifiers) && !altGr) {
-        // Ctrl with a letter or Space, where the console gave no character.
-        if (key.virtualKey >= 'A' && key.virtualKey <= 'Z') {
-            unit = static_cast<char16_t>(key.virtualKey - 'A' + 1);
-        } else if (key.virtualKey == KEY_SPACE || key.virtualKey == '2') {
-            out += withAlt ? std::string_view("\x1b\0", 2) : std::string_view("\0", 1);
-            return;
+    const bool altGr = (modifiers & ALT_GR) == ALT_GR && key.unit >= 0x20;
+    const bool withAlt = alt(modifiers) && !altGr;
+    if (key.unit == 0 && ctrl(modifiers) && !altGr) {
+        const int unit = controlUnit(key.virtualKey);
+        if (unit >= 0) {
+            typed(static_cast<char16_t>(unit), withAlt, key.repeat, out);
         }
+        return;
     }
-    if (unit == 0) {
-        return;  // a modifier alone, a function key
+    if (key.unit != 0) {
+        typed(key.unit, withAlt, key.repeat, out);
     }
+}
+
+void ConsoleKeys::typed(char16_t unit, bool withAlt, int repeat, std::string& out) {
     char32_t code = unit;
     if (unit >= 0xd800 && unit < 0xdc00) {
-        high = unit;
+        high = unit;  // the second half comes with the next event
         return;
     }
     if (unit >= 0xdc00 && unit < 0xe000) {
@@ -139,15 +150,10 @@ void ConsoleKeys::translate(const ConsoleKey& key, std::string& out) {
             return;
         }
         code = 0x10000 + ((static_cast<char32_t>(high) - 0xd800) << 10) + (unit - 0xdc00);
-        high = 0;
-        if (withAlt) {
-            out += '\x1b';
-        }
-        appendUtf8(out, code);
-        return;
+        repeat = 1;
     }
     high = 0;
-    for (int count = key.down && key.repeat > 1 ? key.repeat : 1; count > 0; --count) {
+    for (; repeat > 0; --repeat) {
         if (withAlt) {
             out += '\x1b';
         }

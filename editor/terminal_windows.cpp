@@ -52,8 +52,8 @@ bool writeAll(std::string_view text) {
             }
             size = cut > 0 ? cut : size;  // no character starts there: cut anyway
         }
-        const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(size),
-                                              wide, static_cast<int>(PART));
+        const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(size), wide,
+                                              static_cast<int>(PART));
         text.remove_prefix(size);
         const wchar_t* left = wide;
         DWORD unwritten = count > 0 ? static_cast<DWORD>(count) : 0;
@@ -119,7 +119,7 @@ bool open() {
 
 Options options() {
     Options options;
-    options.quit = false;    // no SIGQUIT on Windows: Ctrl-\ does nothing
+    options.quit = false;     // no SIGQUIT on Windows: Ctrl-\ does nothing
     options.suspend = false;  // nor job control: Ctrl-Z never stops the program,
     options.zEnds = true;     // and at an empty line it ends the input
     return options;

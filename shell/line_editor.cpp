@@ -15,9 +15,9 @@ struct LineEditor::State {
         : editor(std::move(complete), options), dumb(options.dumb) {}
 
     editor::Editor editor;
-    std::string drawing;    // what the last key drew, written whole
+    std::string drawing;     // what the last key drew, written whole
     std::string_view typed;  // bytes read and not yet fed to the editor
-    bool dumb;            // the one-row painter, and no bracketed paste
+    bool dumb;               // the one-row painter, and no bracketed paste
 };
 
 namespace {

@@ -30,16 +30,16 @@ int wmain(int argc, wchar_t** argv) {
     if (block == nullptr) {
         static constexpr char OUT_OF_MEMORY[] = "intset: out of memory\r\n";
         DWORD written = 0;
-        WriteFile(GetStdHandle(STD_ERROR_HANDLE), OUT_OF_MEMORY, sizeof OUT_OF_MEMORY - 1,
-                  &written, nullptr);
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), OUT_OF_MEMORY, sizeof OUT_OF_MEMORY - 1, &written,
+                  nullptr);
         return 1;
     }
     auto* const arguments = static_cast<const char**>(block);
     char* text = static_cast<char*>(block) + pointers;
     std::size_t left = bytes;
     for (int i = 0; i < count; ++i) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, words[i], -1, text,
-                                             static_cast<int>(left), nullptr, nullptr);
+        const int size = WideCharToMultiByte(CP_UTF8, 0, words[i], -1, text, static_cast<int>(left),
+                                             nullptr, nullptr);
         if (size <= 0) {  // not after the first pass measured the same text
             arguments[i] = "";
             continue;

@@ -63,7 +63,8 @@ TEST(ConsoleKeys, EventsBecomeTheBytesOfATerminal) {
         {"a character of two bytes", {press(0xde, u'é')}, "\xc3\xa9"},
         {"a character of three bytes", {press(0, u'€')}, "\xe2\x82\xac"},
         {"a character beyond the BMP, in two halves",
-         {press(0, u'\xd83d'), press(0, u'\xde00')}, "\xf0\x9f\x98\x80"},
+         {press(0, u'\xd83d'), press(0, u'\xde00')},
+         "\xf0\x9f\x98\x80"},
         {"a second half alone is dropped", {press(0, u'\xde00'), press('A', u'a')}, "a"},
         {"a first half with no second is dropped", {press(0, u'\xd83d'), press('A', u'a')}, "a"},
         {"Enter", {press(0x0d, u'\r')}, "\r"},
@@ -79,9 +80,13 @@ TEST(ConsoleKeys, EventsBecomeTheBytesOfATerminal) {
         {"Ctrl-Z", {press('Z', u'\x1a', CTRL)}, "\x1a"},
         {"Ctrl-underscore", {press(0xbd, u'\x1f', CTRL | SHIFT)}, "\x1f"},
         {"Ctrl-Space", {press(0x20, 0, CTRL)}, std::string("\0", 1)},
-        {"Alt-b", {press(0x12, 0, ALT), press('B', u'b', ALT)}, "\x1b" "b"},
+        {"Alt-b",
+         {press(0x12, 0, ALT), press('B', u'b', ALT)},
+         "\x1b"
+         "b"},
         {"Alt-Ctrl-B", {press('B', 0, ALT | CTRL)}, "\x1b\x02"},
-        {"Alt with a character beyond the BMP", {press(0, u'\xd83d', ALT), press(0, u'\xde00', ALT)},
+        {"Alt with a character beyond the BMP",
+         {press(0, u'\xd83d', ALT), press(0, u'\xde00', ALT)},
          "\x1b\xf0\x9f\x98\x80"},
         {"AltGr types the layout's character, no Alt", {press('E', u'€', ALT_GR)}, "\xe2\x82\xac"},
         {"Alt and keypad digits: the character as Alt is released",
@@ -101,8 +106,9 @@ TEST(ConsoleKeys, EventsBecomeTheBytesOfATerminal) {
         {"Ctrl-Delete", {press(0x2e, 0, CTRL)}, "\x1b[3;5~"},
         {"Page Up, Insert", {press(0x21), press(0x2d)}, "\x1b[5~\x1b[2~"},
         {"a held arrow", {{true, 2, 0x25, 0, 0}}, "\x1b[D\x1b[D"},
-        {"modifiers alone, a function key", {press(0x10, 0, SHIFT), press(0x11, 0, CTRL),
-                                             press(0x12, 0, ALT), press(0x70)}, ""},
+        {"modifiers alone, a function key",
+         {press(0x10, 0, SHIFT), press(0x11, 0, CTRL), press(0x12, 0, ALT), press(0x70)},
+         ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -37,6 +37,10 @@ public:
     void translate(const ConsoleKey& key, std::string& out);
 
 private:
+    // Appends the character of `unit`, `repeat` times, after ESC each time
+    // `withAlt`; joins the halves of a surrogate pair.
+    void typed(char16_t unit, bool withAlt, int repeat, std::string& out);
+
     char16_t high = 0;  // a first half waiting for the second
 };
 

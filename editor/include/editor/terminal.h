@@ -1,7 +1,8 @@
 // The terminal's side of line editing: whether to edit at all, the terminal
 // set up for one line and given back after it, its size, the bytes typed and
 // the drawing written, and the signals that arrive meanwhile. One file per
-// platform implements it (terminal_posix.cpp, terminal_windows.cpp). Nothing here opens a file or reads a terminal database.
+// platform implements it (terminal_posix.cpp, terminal_windows.cpp).
+// Nothing here opens a file or reads a terminal database.
 #pragma once
 
 #include <string_view>
