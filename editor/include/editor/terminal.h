@@ -48,7 +48,8 @@ public:
     Editing& operator=(const Editing&) = delete;
 
     // Waits for the next bytes typed (at least one, valid until the next
-    // call), or for a signal that the editor acts on.
+    // call, by this Editing or a later one: what follows a key that ends a
+    // line is the next line's), or for a signal that the editor acts on.
     Input read(std::string_view& bytes);
 
     // Writes `drawing` whole (a non-blocking terminal is waited on); false
