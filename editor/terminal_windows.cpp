@@ -13,11 +13,15 @@
 // window closed, or the session ending, while a line is edited, end the line
 // shown and give the console's modes back before the system's default ends
 // the program; between lines each does what the default does (Ctrl-C and
-// Ctrl-Break end the program). What belongs to job control alone does
+// Ctrl-Break end the program). A console's output cannot be made
+// non-blocking; it waits only while the console holds it (a selection
+// being made in its window). What belongs to job control alone does
 // nothing: there is no stop, no continue (`read` never reports Resumed), and
 // no quit key. Windows cannot tell whether the program was started with
 // Ctrl-C ignored, so Ctrl-C while a line is edited always takes it back.
 // Pasted text comes as key events, so there is no bracketed paste to ask for.
+// A console has no end of its input as a terminal that hangs up has: `read`
+// reports End never, and Failed when the console cannot be read.
 #include "editor/terminal.h"
 
 #include <io.h>
