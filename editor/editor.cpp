@@ -102,7 +102,7 @@ void Editor::State::forget() {
 bool Editor::State::allowed(Command command) const {
     switch (command) {
     case Command::Interrupt: return options.interrupt;
-    case Command::Suspend: return options.suspend;
+    case Command::Suspend: return options.suspend || options.zEnds;
     case Command::Quit: return options.quit;
     default: return true;
     }
@@ -113,6 +113,16 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
         return Event::None;  // the list is on the screen already
     }
     matchesListed = false;
+    if (command == Command::Suspend && !options.suspend) {
+        // Ctrl-Z as a Windows console has it: the end at an empty line.
+        if (!line.text().empty() || line.search().active) {
+            return Event::None;
+        }
+        draw(out);
+        finish(out);
+        line.withdraw();
+        return Event::End;
+    }
     const bool searched = line.search().active;
     const Line::Result result = line.apply(command, code);
     switch (command) {

@@ -8,8 +8,8 @@
 
 namespace {
 
-// The usage text. At the Windows console, Ctrl-Z and then Enter end the
-// input, and the console edits lines itself; there is no manual page.
+// The usage text. On Windows there is no manual page, and no stopping the
+// program with Ctrl-Z, which ends the input there.
 constexpr const char* USAGE =
     "Usage: intset [--help | --version]\n"
     "An interactive console over a set of distinct signed 32-bit integers.\n"
@@ -22,10 +22,13 @@ constexpr const char* USAGE =
     "  search N   answer true or false\n"
     "  show       print the set's seven buckets on one line\n"
 #ifdef _WIN32
-    "  quit       end; so does the end of the input (at the console, Ctrl-Z\n"
-    "             and then Enter)\n"
+    "  quit       end; so does the end of the input (at the console, Ctrl-D\n"
+    "             or Ctrl-Z at an empty line)\n"
     "\n"
-    "At the console, lines are edited with the console's own keys.\n"
+    "At the console, lines can be edited with emacs keys, Up and Down recall\n"
+    "earlier lines, Ctrl-R searches them, Tab completes command words and\n"
+    "stored values, and Ctrl-C takes back the command being typed; between\n"
+    "lines, Ctrl-C and Ctrl-Break end the program.\n"
 #else
     "  quit       end; so does the end of the input (Ctrl-D at a terminal)\n"
     "\n"

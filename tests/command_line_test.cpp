@@ -71,11 +71,12 @@ TEST(CommandLine, TheHelpDescribesTheCommandsAndWhatThisSystemOffers) {
         EXPECT_TRUE(holds(help, part)) << part;
     }
 #ifdef _WIN32
-    // The console ends the input at Ctrl-Z and Enter, and edits lines itself.
-    EXPECT_TRUE(holds(help, "Ctrl-Z"));
-    for (const char* absent : {"Ctrl-D", "Tab", "Ctrl-C", "intset(1)"}) {
-        EXPECT_FALSE(holds(help, absent)) << absent;
+    // The console edits lines as a terminal does; Ctrl-Z ends the input
+    // there and Ctrl-Break the program; there is no manual page.
+    for (const char* part : {"Ctrl-D", "Ctrl-Z", "Tab", "Ctrl-C", "Ctrl-R", "Ctrl-Break"}) {
+        EXPECT_TRUE(holds(help, part)) << part;
     }
+    EXPECT_FALSE(holds(help, "intset(1)"));
 #else
     for (const char* part : {"Ctrl-D", "Tab", "Ctrl-C", "intset(1)"}) {
         EXPECT_TRUE(holds(help, part)) << part;

@@ -132,6 +132,29 @@ expect "control bytes in an argument are shown escaped" 2 '' "intset: unknown op
 Try 'intset --help'.
 "
 
+# Arguments beyond ASCII are the words they are, never a look-alike option,
+# and are refused showing their UTF-8 bytes. Wine makes a Windows program's
+# UTF-16 command line from these bytes by the locale's character set, so they
+# are passed in a UTF-8 locale.
+refused_option() { printf "intset: unknown option '%s'\nTry 'intset --help'.\n" "$1"; }
+refused_operand() {
+    printf "intset: unexpected argument '%s': commands are read from standard input; to run a file of them, use 'intset < %s'\nTry 'intset --help'.\n" "$1" "$1"
+}
+while read -r name argument shown kind; do
+    LC_ALL=C.UTF-8 args "$(printf '%b' "$argument")"
+    expect "$name" 2 '' "$(refused_"$kind" "$shown")
+"
+done <<'EOF'
+fullwidth-hyphen-V               \xef\xbc\x8dV                  \xef\xbc\x8dV                         operand
+fullwidth-hyphens-version        \xef\xbc\x8d\xef\xbc\x8dversion \xef\xbc\x8d\xef\xbc\x8dversion       operand
+unicode-hyphen-V                 \xe2\x80\x90V                  \xe2\x80\x90V                         operand
+fullwidth-a                      \xef\xbd\x81bc                 \xef\xbd\x81bc                        operand
+accented-letter                  caf\xc3\xa9                    caf\xc3\xa9                           operand
+right-to-left-override           x\xe2\x80\xaetxt.exe           x\xe2\x80\xaetxt.exe                  operand
+beyond-the-basic-plane           \xf0\x9f\x98\x80               \xf0\x9f\x98\x80                      operand
+option-with-an-accent            --v\xc3\xa9rsion               --v\xc3\xa9rsion                      option
+EOF
+
 # '-' names standard input and '--' ends the options: both run as intset does.
 for words in - -- '-- -'; do
     printf 'show\n' > "$work/in"

@@ -51,6 +51,8 @@ struct Options {
     bool interrupt = true;  // Ctrl-C withdraws the line; off, it does nothing
     bool suspend = true;    // Ctrl-Z is Event::Suspend; off, it does nothing
     bool quit = true;       // Ctrl-\ is Event::Quit; off, it does nothing
+    bool zEnds = false;     // with suspend off, Ctrl-Z at an empty line is the end of
+                            // the input, as at a Windows console
 };
 
 class Editor {

@@ -1,9 +1,11 @@
 // The terminal's side of line editing: whether to edit at all, the terminal
 // set up for one line and given back after it, its size, the bytes typed and
 // the drawing written, and the signals that arrive meanwhile. One file per
-// platform implements it (terminal_posix.cpp, whose system calls go through
-// terminal_calls.h, so that a terminal in memory can stand in for them); a
-// console of another system would be one more. Nothing here opens a file or
+// platform implements it: terminal_posix.cpp, whose system calls go through
+// terminal_calls.h, so that a terminal in memory can stand in for them, and
+// terminal_windows.cpp, the Windows console, where the console's modes stand
+// for the terminal's and what belongs to signals and job control alone does
+// nothing (that file says what each comes to). Nothing here opens a file or
 // reads a terminal database.
 #pragma once
 

@@ -1,9 +1,9 @@
 // Line editing for a person at a terminal, with the program's own editor
 // (editor/): the editing keys, history of this run, Tab completion through a
 // callback, Ctrl-C to take back a half-typed command. The console reads
-// through it only when both standard input and output are terminals that
-// echo and read by line; a build without line editing (and Windows, whose
-// console edits lines itself) reads plainly everywhere.
+// through it only when both standard input and output are terminals (on
+// Windows, consoles that process virtual-terminal output) that echo and read
+// by line; a build without line editing reads plainly everywhere.
 #pragma once
 
 #include <cstddef>

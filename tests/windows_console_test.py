@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""The Windows build at a console, as a person sees it: the program under
+wine in tmux, typed into with send-keys, the screen read with capture-pane.
+Wine's console there makes key events of the bytes tmux sends, which the
+program reads as a Windows console gives them.
+
+    usage: windows_console_test.py path/to/wine path/to/intset.exe
+
+What wine's console at a Unix terminal cannot do, and is left out: Home and
+End arrive as keys of no code; a change of the window's size is not
+reported; Ctrl-C is the terminal's SIGINT, which wine makes a Ctrl-C event
+(the program takes it for the key while a line is edited); Ctrl-Z and
+Ctrl-\\ are the terminal's SIGTSTP and SIGQUIT, so the terminal's suspend
+character is undefined for the program, as a Windows console has none.
+"""
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+import uuid
+
+WINE = None
+BIN = None
+TIMEOUT = 60.0
+EMPTY = "()-()-()-()-()-()-()"
+
+
+class Console:
+    """One tmux session of 80 by 24 running the program under wine in sh."""
+
+    def __init__(self):
+        self.socket = f"intset-wine-{uuid.uuid4().hex}"
+        self.tmux("new-session", "-d", "-x", "80", "-y", "24", "sh")
+        self.tmux("set-option", "-g", "status", "off")
+        self.wait_for("#", lambda screen: screen.rstrip().endswith("#"))
+        command = (f"clear; stty susp undef; LC_ALL=C.UTF-8 WINEDEBUG=-all {shlex.quote(WINE)} "
+                   f"{shlex.quote(BIN)}; echo status=$?")
+        self.tmux("send-keys", "-l", command)
+        self.tmux("send-keys", "Enter")
+        self.wait_for("the first prompt", lambda screen: screen.startswith("set>"))
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
+                              check=True, capture_output=True, text=True).stdout
+
+    def keys(self, *keys):
+        """Sends `keys` in order: the console keeps them for the program in
+        that order, so none needs waiting for, but Ctrl-C (see interrupt)."""
+        for key in keys:
+            named = key in ("Enter", "Left", "Right", "Up", "Down", "Tab", "BSpace", "Delete") \
+                or key.startswith(("C-", "M-"))
+            self.tmux("send-keys", *([key] if named else ["-l", key]))
+
+    def interrupt(self, shown, back=0):
+        """Ctrl-C, once the screen ends with `shown`, the line as the editor
+        drew it, and the cursor is `back` columns before its end: the editor
+        reads keys then, with its control handler set. (A Ctrl-C between
+        lines ends the program, as it should.)"""
+        def ready(screen):
+            rows = screen.rstrip("\n").split("\n")
+            return screen.rstrip("\n").endswith(shown) \
+                and self.cursor() == (len(rows[-1]) - back, len(rows) - 1)
+        self.wait_for(shown, ready)
+        self.tmux("send-keys", "C-c")
+        self.wait_text(shown + "^C\n")
+
+    def cursor(self):
+        return tuple(int(n) for n in self.tmux("display-message", "-p",
+                                                "#{cursor_x} #{cursor_y}").split())
+
+    def screen(self):
+        """The screen, each line without the blanks a redraw may leave at its end."""
+        text = self.tmux("capture-pane", "-p", "-N")
+        return "\n".join(line.rstrip(" ") for line in text.split("\n"))
+
+    def wait_for(self, what, ready):
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            screen = self.screen()
+            if ready(screen):
+                return screen
+            time.sleep(0.05)
+        raise AssertionError(f"waited for {what!r}; the screen:\n{self.screen()}")
+
+    def wait_text(self, text):
+        return self.wait_for(text, lambda screen: text in screen)
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+
+class AtAWindowsConsole(unittest.TestCase):
+    def setUp(self):
+        self.console = Console()
+
+    def tearDown(self):
+        self.console.close()
+
+    def ended(self, status, before):
+        """Waits for the end of the program, `before` on the screen ahead of it."""
+        self.console.wait_text(f"{before}\nstatus={status}\n")
+
+    def test_moves_and_edits_are_stored_as_typed(self):
+        c = self.console
+        c.keys("add 44", "Left", "9", "Enter", "show", "Enter")
+        c.wait_text("set> add 494\nset> show\n()-()-(494)-()-()-()-()\nset>")
+        c.keys("sear 494", "C-e", "C-a", "Right", "Right", "Right", "Right", "ch", "Enter")
+        c.wait_text("set> search 494\ntrue\nset>")
+        c.keys("add 1 2 3", "C-w", "BSpace", "BSpace", "C-k", "Enter", "C-u", "show", "Enter")
+        c.wait_text("()-(1)-(494)-()-()-()-()")
+
+    def test_word_moves_kills_yank_and_undo(self):
+        c = self.console
+        # Ctrl-Left and Alt-B back a word, Alt-F and Alt-Right on.
+        c.keys("add 12 34", "C-Left", "M-b", "x", "M-f", "M-Right", "y")
+        c.wait_text("set> add x12 34y")
+        c.keys("Enter")
+        c.wait_text("set> add x12 34y\nError! Please enter only a number after 'add'.\n")
+        # Alt-D and Alt-Backspace kill words, Ctrl-Y yanks the last kill,
+        # Ctrl-_ undoes.
+        c.keys("search 5", "C-a", "M-d", "C-y", "C-e", "M-BSpace", "C-_", "Enter")
+        c.wait_text("set> search 5\nfalse\nset>")
+        c.keys("add 55", "Left", "Delete", "C-w", "C-_", "Enter", "show", "Enter")
+        c.wait_text("set> add 5\nset> show\n()-()-()-()-(5)-()-()\nset>")
+
+    def test_up_down_and_ctrl_r_recall_earlier_lines(self):
+        c = self.console
+        c.keys("add 5", "Enter", "search 5", "Enter", "Up", "Enter")
+        c.wait_text("set> search 5\ntrue\nset> search 5\ntrue\nset>")
+        c.keys("Up", "Up", "Up", "Up", "Down", "Up", "Enter")
+        c.wait_text("set> add 5\nWARNING: duplicate input: 5\nset>")
+        c.keys("C-r", "add")
+        c.wait_text("(reverse-i-search)`add': add 5")
+        c.keys("Enter")
+        c.wait_text("set> add 5\nWARNING: duplicate input: 5\nset> add 5\nWARNING: duplicate input: 5\nset>")
+
+    def test_tab_completes_command_words_and_stored_values(self):
+        c = self.console
+        c.keys("a", "Tab", "1234", "Enter", "a", "Tab", "1299", "Enter")
+        c.keys("d", "Tab", "12", "Tab")
+        c.wait_text("set> delete 12\n1234         1299\nset> delete 12")
+        c.keys("3", "Tab", "Enter", "sh", "Tab", "Enter")
+        c.wait_text("set> delete 1234\nset> show\n()-()-(1299)-()-()-()-()\nset>")
+
+    def test_characters_beyond_ascii_and_the_bmp_reach_the_reader(self):
+        c = self.console
+        c.keys("add é", "Enter")
+        c.wait_text("set> add é\nError! Please enter only a number after 'add'.\nset> set>")
+        # One character in two UTF-16 halves, taken back by one Backspace.
+        c.keys("add 1😀", "BSpace", "Enter", "show", "Enter")
+        c.wait_text("set> show\n()-(1)-()-()-()-()-()\nset>")
+
+    def test_ctrl_c_takes_back_the_command_and_keeps_the_set(self):
+        c = self.console
+        c.keys("add 7", "Enter", "add 55 fo", "Left", "Left")
+        c.interrupt("set> add 55 fo", back=2)
+        c.keys("search", "Enter", "5")
+        c.interrupt("set> search\n5")
+        c.keys("show", "Enter")
+        c.wait_text("set> search\n5^C\nset> show\n(7)-()-()-()-()-()-()\nset>")
+        self.assertNotIn("Error!", c.screen())
+        c.keys("quit", "Enter")
+        self.ended(0, "set> quit")
+
+    def test_ctrl_d_at_an_empty_line_ends_the_input(self):
+        c = self.console
+        c.keys("add 1", "Enter", "ab", "C-d", "C-a", "C-d", "C-d", "C-d")
+        self.ended(0, "set> add 1\nset>")
+
+    def test_ctrl_z_at_an_empty_line_ends_the_input_and_never_stops(self):
+        c = self.console
+        c.keys("show", "Enter", "ab", "C-z", "c")
+        c.wait_text(f"set> show\n{EMPTY}\nset> abc")
+        c.keys("C-u", "C-z")
+        self.ended(0, f"set> show\n{EMPTY}\nset>")
+
+if __name__ == "__main__":
+    BIN = os.path.abspath(sys.argv.pop(2))
+    WINE = sys.argv.pop(1)
+    if shutil.which("tmux") is None:
+        if os.environ.get("CI") == "true":
+            sys.exit("tmux is missing, and CI must not pass on a skip")
+        print("skipped: no tmux here")
+        sys.exit(0)
+    unittest.main(verbosity=2)
