@@ -19,14 +19,20 @@
 // tmux would end the line above it.
 //
 // When the width changes, terminals differ: xterm, the Linux console and
-// pyte cut each row or pad it, and leave the rows where they were; tmux, VTE
-// and kitty rejoin the rows that wrapped into one another and wrap them
-// again. The painter cannot tell which it is on, and must not erase what was
-// written before the line: it goes up as many rows as the line's first row
-// can be above the cursor on either kind, the fewer of the two, and draws
-// the line whole from there. On the kind where the line began higher, rows
-// of the old drawing may stay above it; nothing written before the line is
-// lost on either.
+// pyte cut each row or pad it, and leave the rows where they were, the
+// cursor on its row; tmux, VTE and kitty rejoin the rows that wrapped into
+// one another and wrap them again, the cursor following its character. The
+// terminal is asked where its cursor is, and where the two kinds would put
+// it in different columns, its answer tells which kind it is, for the rest
+// of the run: the painter then goes up to the line's first row exactly (or
+// to the window's top, where the answer's row says it is), erases the old
+// drawing and draws the line whole from there. Until the kind is known (no
+// answer came, or both kinds put the cursor in the same column), it must
+// not erase what was written before the line: it goes up as many rows as
+// the line's first row can be above the cursor on either kind, the fewer of
+// the two, and draws the line whole from there. On the kind where the line
+// began higher, rows of the old drawing may then stay above it; nothing
+// written before the line is lost on either.
 //
 // A line taller than the window: the painter knows how far down it has
 // written, and so which of its rows are still on the screen. It never moves
@@ -234,7 +240,9 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
     width = std::max(width, 1);
     rows = std::max(rows, 1);
     const bool fresh = !drawn || width != layout.width || (!dumb && rows != height);
-    const int up = fresh && drawn && !dumb ? rowsUp(width) : 0;
+    bool exact = false;
+    const int up = fresh && drawn && !dumb ? rowsUp(width, rows, exact) : 0;
+    answer = {-1, -1};  // an answer is for the one drawing after it
     const Place lastEnd = layout.end;
     const Place lastCursor = layout.cursor;
     const std::size_t kept = layOut(prompt, text, cursor, width, !fresh);
@@ -246,6 +254,9 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
         out += '\r';
         if (up > 0) {
             appendMove(out, up, 'A');
+        }
+        if (exact) {
+            out += "\x1b[J";  // the old drawing, whole: nothing before the line is below it
         }
         at = {};
         reach = 0;
@@ -282,10 +293,8 @@ std::size_t Painter::firstOnRow(int row) const {
     return static_cast<std::size_t>(first - layout.glyphs.begin());
 }
 
-int Painter::rowsUp(int width) const {
-    // On a terminal that cuts its rows, the line's rows stay where they were.
-    const int cut = at.row - base;
-    // On one that wraps them again, the cells from the first column of the
+Painter::Place Painter::rewrapped(int width) const {
+    // On a terminal that wraps the rows again, the cells from the first column of the
     // row they start on to the cursor's are laid out on the new width, a
     // wide character that does not fit going on to the next row. Each row
     // before the cursor's holds the width in cells, spaces filled in included.
@@ -303,7 +312,7 @@ int Painter::rowsUp(int width) const {
     };
     int row = base + shift;
     int filled = 0;  // where the glyphs of `row` end
-    for (std::size_t i = firstOnRow(row); i < d.glyphs.size() && y < cut; ++i) {
+    for (std::size_t i = firstOnRow(row); i < d.glyphs.size(); ++i) {
         const Glyph& glyph = d.glyphs[i];
         if (glyph.row > cursor.row || (glyph.row == cursor.row && glyph.column >= cursor.column)) {
             break;
@@ -337,8 +346,38 @@ int Painter::rowsUp(int width) const {
     }
     if (columns > 0 && x + columns > width) {
         ++y;
+        x = 0;
     }
-    return std::min(cut, y);
+    return {y, std::min(x, width - 1)};
+}
+
+void Painter::answered(int row, int column) {
+    answer = {std::max(row, 1) - 1, std::max(column, 1) - 1};
+}
+
+int Painter::rowsUp(int width, int rows, bool& exact) {
+    // On a terminal that cuts its rows, the line's rows stay where they
+    // were, and the cursor keeps its row, its column clamped to the width.
+    const int cut = at.row - base;
+    const int cutColumn = std::min(at.column, width - 1);
+    const Place wrapped = rewrapped(width);
+    const Place reported = std::exchange(answer, {-1, -1});
+    if (kind == Kind::Unknown && reported.column >= 0 && cutColumn != wrapped.column) {
+        if (reported.column == cutColumn) {
+            kind = Kind::Cuts;
+        } else if (reported.column == wrapped.column) {
+            kind = Kind::Rewraps;
+        }
+    }
+    exact = kind != Kind::Unknown;
+    // Unknown: the fewer of the two, which erases nothing before the line.
+    int up = kind == Kind::Cuts      ? cut
+             : kind == Kind::Rewraps ? wrapped.row
+                                     : std::min(cut, wrapped.row);
+    // The window's top is as far as the cursor can go (rows of the line may
+    // have gone off it).
+    up = std::min(up, reported.row >= 0 ? reported.row : rows - 1);
+    return std::max(up, 0);
 }
 
 void Painter::moveTo(Place place, std::string& out) {

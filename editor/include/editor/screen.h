@@ -37,6 +37,14 @@ public:
     void draw(std::string_view prompt, std::string_view text, std::size_t cursor, int width,
               int height, std::string& out);
 
+    // The terminal's answer to where its cursor is (ESC [ 6 n), counted from
+    // 1, asked after its size changed and before the draw for the new size,
+    // which uses it: the column tells a terminal that cuts its rows on a
+    // change of width from one that wraps them again, where the two would
+    // put the cursor apart, and the kind found is kept for the rest of the
+    // run; the row tells how far up the window's top is.
+    void answered(int row, int column);
+
     // Moves the cursor past the end of what was drawn and onto a fresh row,
     // so that what follows (a reply, a listing, "^C") goes below the line;
     // the next draw starts afresh there.
@@ -99,7 +107,12 @@ private:
     void moveTo(Place place, std::string& out);
     [[nodiscard]] std::size_t firstChange(std::size_t from) const;
     [[nodiscard]] std::size_t firstOnRow(int row) const;
-    [[nodiscard]] int rowsUp(int width) const;
+    // Where the cursor goes on a terminal that wraps the rows again on
+    // `width`: how many rows below the line's first, and its column.
+    [[nodiscard]] Place rewrapped(int width) const;
+    // How far up the line's first row is from the cursor on the new size,
+    // and whether that is known (the old drawing can then be erased).
+    int rowsUp(int width, int rows, bool& exact);
     [[nodiscard]] int top() const { return std::max(0, reach - height + 1); }
     [[nodiscard]] Place onScreen(Place place) const { return {place.row - shift, place.column}; }
 
@@ -122,6 +135,9 @@ private:
     int shownLast = -1;  // the last of the line's rows that is drawn
     int keepAbove = 0;   // rows above the next fresh drawing that must stay on the screen
     bool stale = false;  // rows above the window do not show the line as it is
+    // What the terminal does to its rows on a change of width, once known.
+    enum class Kind : unsigned char { Unknown, Cuts, Rewraps } kind = Kind::Unknown;
+    Place answer{-1, -1};  // the cursor as the terminal last reported it, 0-based; -1: none
 };
 
 // How `text` (UTF-8) is drawn on a terminal `width` columns wide: a control
