@@ -240,8 +240,7 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
     width = std::max(width, 1);
     rows = std::max(rows, 1);
     const bool fresh = !drawn || width != layout.width || (!dumb && rows != height);
-    bool exact = false;
-    const int up = fresh && drawn && !dumb ? rowsUp(width, rows, exact) : 0;
+    const int up = fresh && drawn && !dumb ? rowsUp(width, rows) : 0;
     answer = {-1, -1};  // an answer is for the one drawing after it
     const Place lastEnd = layout.end;
     const Place lastCursor = layout.cursor;
@@ -250,13 +249,11 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
     if (dumb) {
         drawRow(fresh, lastCursor, out);
     } else if (fresh) {
-        // From the first column of the row the line is taken to begin on.
+        // From the first column of the row the line is taken to begin on,
+        // what is below erased.
         out += '\r';
         if (up > 0) {
             appendMove(out, up, 'A');
-        }
-        if (exact) {
-            out += "\x1b[J";  // the old drawing, whole: nothing before the line is below it
         }
         at = {};
         reach = 0;
@@ -355,7 +352,7 @@ void Painter::answered(int row, int column) {
     answer = {std::max(row, 1) - 1, std::max(column, 1) - 1};
 }
 
-int Painter::rowsUp(int width, int rows, bool& exact) {
+int Painter::rowsUp(int width, int rows) {
     // On a terminal that cuts its rows, the line's rows stay where they
     // were, and the cursor keeps its row, its column clamped to the width.
     const int cut = at.row - base;
@@ -369,7 +366,6 @@ int Painter::rowsUp(int width, int rows, bool& exact) {
             kind = Kind::Rewraps;
         }
     }
-    exact = kind != Kind::Unknown;
     // Unknown: the fewer of the two, which erases nothing before the line.
     int up = kind == Kind::Cuts      ? cut
              : kind == Kind::Rewraps ? wrapped.row

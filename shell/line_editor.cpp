@@ -5,19 +5,89 @@
 #include "shell/line_editor.h"
 
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "editor/editor.h"
+#include "editor/keys.h"
 #include "editor/terminal.h"
 
 namespace {
+
+using editor::terminal::Editing;
+using editor::terminal::Input;
+
 constexpr std::size_t READ = 4096;  // the most one read of the terminal brings
+
+// Where is the cursor (Device Status Report), and how long the terminal has
+// to answer: the answer comes at once from any terminal that gives one.
+constexpr std::string_view ASK_CURSOR = "\x1b[6n";
+constexpr int ANSWER_MILLISECONDS = 200;
+
+// What ended a wait for the answer that the caller must act on, with its errno.
+struct Owed {
+    Input input;
+    int error;
+};
+
+// After a change of size: asks the terminal where its cursor is, and waits
+// for the answer. Each further change of size meanwhile asks again (`size`
+// follows it), and the last answer is the one taken. What else is typed
+// meanwhile goes to `held`, in order; the wait ends with the answer, when
+// nothing comes for ANSWER_MILLISECONDS (an answer after that is read as
+// the key it looks like, which is none), when READ bytes are held, or at
+// what the caller must act on (`owed`).
+std::optional<editor::CursorReport> askCursor(Editing& terminal, editor::Size& size,
+                                              std::string& held, std::optional<Owed>& owed) {
+    editor::KeyReader reader;
+    reader.awaitReport(true);
+    int asked = 0;
+    for (bool ask = true; held.size() < READ;) {
+        if (ask) {
+            if (!terminal.write(ASK_CURSOR)) {
+                return std::nullopt;
+            }
+            ++asked;
+            ask = false;
+        }
+        std::string_view bytes;
+        const Input input = terminal.read(bytes, ANSWER_MILLISECONDS);
+        if (input == Input::Resized) {
+            size = editor::terminal::size();
+            ask = true;
+            continue;
+        }
+        if (input == Input::TimedOut) {
+            return std::nullopt;
+        }
+        if (input != Input::Bytes) {
+            owed = Owed{input, errno};
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            held += bytes[i];
+            for (const editor::Key& key : reader.feed(static_cast<unsigned char>(bytes[i]))) {
+                if (key.name != editor::KeyName::CursorReport) {
+                    continue;
+                }
+                held.erase(held.rfind('\x1b'));  // ESC [ row ; column R, read whole
+                if (--asked == 0) {
+                    held.append(bytes.substr(i + 1));
+                    return editor::CursorReport{key.row, key.column};
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 struct LineEditor::State {
     State(editor::Complete complete, editor::Options options)
         : editor(std::move(complete), options), dumb(options.dumb) {
-        ahead.reserve(READ);  // the rest of one read at most: it never grows
+        ahead.reserve(READ);  // the rest of one read, or what came while a resize waited
     }
     State(const State&) = delete;
     State& operator=(const State&) = delete;
@@ -25,7 +95,7 @@ struct LineEditor::State {
 
     editor::Editor editor;
     std::string drawing;  // what the last key drew, written whole
-    std::string ahead;    // typed after the last line ended, for the next
+    std::string ahead;    // typed after the last line ended, for the next, or during a resize
     bool dumb;            // the one-row painter, and no bracketed paste
 };
 
@@ -48,8 +118,6 @@ LineEditor::~LineEditor() = default;
 
 LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
     using editor::Event;
-    using editor::terminal::Editing;
-    using editor::terminal::Input;
     editor::Editor& editor = state->editor;
     std::string& drawing = state->drawing;
     std::string& ahead = state->ahead;
@@ -62,7 +130,8 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
     // The keys typed ahead of this line come first, then each read's.
     std::string_view bytes = ahead;
     bool fromAhead = true;
-    bool shown = true;  // whether the screen shows the line: not after a Ctrl-Z
+    bool shown = true;         // whether the screen shows the line: not after a Ctrl-Z
+    std::optional<Owed> owed;  // what came while a resize waited, still to act on
     while (true) {
         std::size_t used = 0;
         const Event event = bytes.empty() ? Event::None : editor.feed(bytes, drawing, used);
@@ -106,12 +175,31 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
         Editing::showing(shown ? editor.rowsBelowCursor() : -1);
         ahead.clear();  // all fed
         fromAhead = false;
-        switch (terminal.read(bytes)) {
+        Input input = Input::Bytes;
+        if (owed) {
+            input = owed->input;
+            errno = owed->error;
+            owed.reset();
+        } else {
+            input = terminal.read(bytes);
+        }
+        switch (input) {
         case Input::Bytes: break;
-        case Input::Resized:
+        case Input::TimedOut: break;  // not asked for
+        case Input::Resized: {
+            // The terminal says where it put the cursor: the painter learns
+            // from it how the terminal moved the line's rows. What was
+            // typed meanwhile is fed after it, as typed ahead.
             size = editor::terminal::size();
-            editor.resize(size, drawing);
+            std::optional<editor::CursorReport> report;
+            if (!state->dumb) {
+                report = askCursor(terminal, size, ahead, owed);
+                bytes = ahead;
+                fromAhead = true;
+            }
+            editor.resize(size, drawing, report);
             break;
+        }
         case Input::Resumed: {
             // Drawn afresh below whatever the shell wrote, then fitted to
             // the window, which may have changed meanwhile.

@@ -110,9 +110,9 @@ private:
     // Where the cursor goes on a terminal that wraps the rows again on
     // `width`: how many rows below the line's first, and its column.
     [[nodiscard]] Place rewrapped(int width) const;
-    // How far up the line's first row is from the cursor on the new size,
-    // and whether that is known (the old drawing can then be erased).
-    int rowsUp(int width, int rows, bool& exact);
+    // How far up the line's first row is from the cursor on the new size
+    // (`width` by `rows`), as far as it is known.
+    int rowsUp(int width, int rows);
     [[nodiscard]] int top() const { return std::max(0, reach - height + 1); }
     [[nodiscard]] Place onScreen(Place place) const { return {place.row - shift, place.column}; }
 
