@@ -240,7 +240,8 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
     width = std::max(width, 1);
     rows = std::max(rows, 1);
     const bool fresh = !drawn || width != layout.width || (!dumb && rows != height);
-    const int up = fresh && drawn && !dumb ? rowsUp(width, rows) : 0;
+    bool exact = false;
+    const int up = fresh && drawn && !dumb ? rowsUp(width, rows, exact) : 0;
     answer = {-1, -1};  // an answer is for the one drawing after it
     const Place lastEnd = layout.end;
     const Place lastCursor = layout.cursor;
@@ -250,7 +251,7 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
         drawRow(fresh, lastCursor, out);
     } else if (fresh) {
         // From the first column of the row the line is taken to begin on,
-        // what is below erased.
+        // what is below replaced.
         out += '\r';
         if (up > 0) {
             appendMove(out, up, 'A');
@@ -259,7 +260,7 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
         reach = 0;
         shift = 0;
         base = 0;
-        drawWindow(std::max(1, height - keepAbove), out);
+        drawWindow(std::max(1, height - keepAbove), out, exact);
         keepAbove = 0;
     } else {
         const Place end = layout.end;
@@ -352,7 +353,7 @@ void Painter::answered(int row, int column) {
     answer = {std::max(row, 1) - 1, std::max(column, 1) - 1};
 }
 
-int Painter::rowsUp(int width, int rows) {
+int Painter::rowsUp(int width, int rows, bool& exact) {
     // On a terminal that cuts its rows, the line's rows stay where they
     // were, and the cursor keeps its row, its column clamped to the width.
     const int cut = at.row - base;
@@ -372,8 +373,9 @@ int Painter::rowsUp(int width, int rows) {
                                      : std::min(cut, wrapped.row);
     // The window's top is as far as the cursor can go (rows of the line may
     // have gone off it).
-    up = std::min(up, reported.row >= 0 ? reported.row : rows - 1);
-    return std::max(up, 0);
+    const int top = reported.row >= 0 ? reported.row : rows - 1;
+    exact = kind != Kind::Unknown && up <= top;
+    return std::clamp(up, 0, top);
 }
 
 void Painter::moveTo(Place place, std::string& out) {
@@ -458,20 +460,28 @@ void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out)
     }
 }
 
-void Painter::drawWindow(int limit, std::string& out) {
-    // From the first column of the window's top row, what is there erased:
+void Painter::drawWindow(int limit, std::string& out, bool over) {
+    // From the first column of the window's top row, what is there replaced:
     // the rows around the cursor, at most `limit` of them.
     const Layout& d = layout;
     const int row = top();
     moveTo({row, 0}, out);
-    out += "\x1b[J";
     const int rows = d.end.row + 1;
+    // From the line's first row known, a line the window holds is written
+    // over what is there, and what is left below it erased after: tmux keeps
+    // a screen erased from its top left corner in its history, where a copy
+    // of the old drawing would stay. Elsewhere what is below is erased
+    // first, which on tmux also ends any row above that wrapped into it.
+    const bool whole = over && rows <= limit;
+    if (!whole) {
+        out += "\x1b[J";
+    }
     const int first = std::clamp(d.cursor.row - (limit - 1) / 2, 0, std::max(0, rows - limit));
     shift = first - row;
     base = row;
     shownLast = first;
     stale = first > 0;
-    write(firstOnRow(first), first + limit - 1, false, out);
+    write(firstOnRow(first), first + limit - 1, whole, out);
     moveTo(onScreen(d.cursor), out);
 }
 

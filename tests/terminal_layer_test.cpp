@@ -473,60 +473,19 @@ TEST(TerminalLayer, AskedAfterAResizeTheTerminalSaysHowItMovedTheLine) {
         std::string between;  // what comes after the resize, before Enter
         std::vector<std::size_t> pieces;
         std::vector<std::size_t> deadlines;
-        bool again;  // first a resize to 30 columns, then to 12 while the answer is awaited
-        const char* line;
-        const char* up;  // how the redraw for 12 columns starts
+        bool again;        // first a resize to 30 columns, then to 12 while the answer is awaited
+        const char* kept;  // the keys typed meanwhile, at the line's end
+        int up;            // the rows the redraw for 12 columns goes up
+        bool known;        // the old drawing written over and erased after; else erased first
     } rows[] = {
-        {"answered, wrapped again",
-         "\x1b[3;4R",
-         {TYPED, 6, 1},
-         {},
-         false,
-         "add 5 6 7 8 9 10 11 12\n",
-         "\r\x1b[2A\x1b[J"},
-        {"answered, cut",
-         "\x1b[2;8R",
-         {TYPED, 6, 1},
-         {},
-         false,
-         "add 5 6 7 8 9 10 11 12\n",
-         "\r\x1b[A\x1b[J"},
-        {"no answer", "", {TYPED, 1}, {TYPED}, false, "add 5 6 7 8 9 10 11 12\n", "\r\x1b[A\x1b[J"},
-        {"a late answer, dropped",
-         "\x1b[3;4R",
-         {TYPED, 6, 1},
-         {TYPED},
-         false,
-         "add 5 6 7 8 9 10 11 12\n",
-         "\r\x1b[A\x1b[J"},
-        {"a key before the answer",
-         "9\x1b[3;4R",
-         {TYPED, 1, 6, 1},
-         {},
-         false,
-         "add 5 6 7 8 9 10 11 129\n",
-         "\r\x1b[2A\x1b[J"},
-        {"keys around it in one read",
-         "9\x1b[3;4R0",
-         {TYPED, 8, 1},
-         {},
-         false,
-         "add 5 6 7 8 9 10 11 1290\n",
-         "\r\x1b[2A\x1b[J"},
-        {"a key with no answer",
-         "9",
-         {TYPED, 1, 1},
-         {TYPED + 1},
-         false,
-         "add 5 6 7 8 9 10 11 129\n",
-         "\r\x1b[A\x1b[J"},
-        {"a second resize",
-         "\x1b[1;28R\x1b[3;4R",
-         {TYPED, 14, 1},
-         {},
-         true,
-         "add 5 6 7 8 9 10 11 12\n",
-         "\r\x1b[2A\x1b[J"},
+        {"answered, wrapped again", "\x1b[3;4R", {TYPED, 6, 1}, {}, false, "", 2, true},
+        {"answered, cut", "\x1b[2;8R", {TYPED, 6, 1}, {}, false, "", 1, true},
+        {"no answer", "", {TYPED, 1}, {TYPED}, false, "", 1, false},
+        {"a late answer, dropped", "\x1b[3;4R", {TYPED, 6, 1}, {TYPED}, false, "", 1, false},
+        {"a key before the answer", "9\x1b[3;4R", {TYPED, 1, 6, 1}, {}, false, "9", 2, true},
+        {"keys around it in one read", "9\x1b[3;4R0", {TYPED, 8, 1}, {}, false, "90", 2, true},
+        {"a key with no answer", "9", {TYPED, 1, 1}, {TYPED + 1}, false, "9", 1, false},
+        {"a second resize", "\x1b[1;28R\x1b[3;4R", {TYPED, 14, 1}, {}, true, "", 2, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -543,13 +502,14 @@ TEST(TerminalLayer, AskedAfterAResizeTheTerminalSaysHowItMovedTheLine) {
         }
         script.faults = faults;
         const Edited run = edit(script);
-        EXPECT_EQ(run.lines, std::vector<std::string>{row.line});
+        EXPECT_EQ(run.lines, std::vector<std::string>{typed + row.kept + "\n"});
         const std::string& written = memory_terminal::trace().written;
         const std::size_t asked = written.rfind("\x1b[6n");
         ASSERT_NE(asked, std::string::npos);
         EXPECT_EQ(written.find("\x1b[6n") != asked, row.again) << "asked once for each resize";
-        EXPECT_EQ(written.substr(asked + 4, std::string_view(row.up).size()), row.up)
-            << written.substr(asked);
+        const std::string redraw = "\r\x1b[" + std::string(row.up > 1 ? "2" : "") + "A"
+                                   + (row.known ? "" : "\x1b[J") + "set> ";
+        EXPECT_EQ(written.substr(asked + 4, redraw.size()), redraw) << written.substr(asked);
         EXPECT_EQ(run.changed, "");
     }
 }

@@ -101,7 +101,9 @@ private:
     std::size_t layOut(std::string_view prompt, std::string_view text, std::size_t cursor,
                        int width, bool keep);
     void drawRows(bool shorter, std::size_t from, std::string& out);
-    void drawWindow(int limit, std::string& out);
+    // `over`: the drawing starts on the line's first row, and the rows
+    // below it hold only the old drawing.
+    void drawWindow(int limit, std::string& out, bool over = false);
     void write(std::size_t from, int lastRow, bool erase, std::string& out);
     void drawRow(bool fresh, Place lastCursor, std::string& out);
     void moveTo(Place place, std::string& out);
@@ -111,8 +113,9 @@ private:
     // `width`: how many rows below the line's first, and its column.
     [[nodiscard]] Place rewrapped(int width) const;
     // How far up the line's first row is from the cursor on the new size
-    // (`width` by `rows`), as far as it is known.
-    int rowsUp(int width, int rows);
+    // (`width` by `rows`), as far as it is known; `exact` when it is, and
+    // on the screen.
+    int rowsUp(int width, int rows, bool& exact);
     [[nodiscard]] int top() const { return std::max(0, reach - height + 1); }
     [[nodiscard]] Place onScreen(Place place) const { return {place.row - shift, place.column}; }
 
