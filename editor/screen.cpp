@@ -240,8 +240,7 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
     width = std::max(width, 1);
     rows = std::max(rows, 1);
     const bool fresh = !drawn || width != layout.width || (!dumb && rows != height);
-    bool exact = false;
-    const int up = fresh && drawn && !dumb ? rowsUp(width, rows, exact) : 0;
+    const Start move = fresh && drawn && !dumb ? rowsUp(width, rows) : Start{};
     answer = {-1, -1};  // an answer is for the one drawing after it
     const Place lastEnd = layout.end;
     const Place lastCursor = layout.cursor;
@@ -249,18 +248,32 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
     height = rows;
     if (dumb) {
         drawRow(fresh, lastCursor, out);
+    } else if (fresh && move.screenRow >= 0 && move.rewrapped.row == layout.cursor.row) {
+        // The line's first rows are above the window's top, where the
+        // terminal wrapped them again as the painter lays them out: the rows
+        // on the screen are written over, from its top row down.
+        const int hidden = layout.cursor.row - move.screenRow;
+        at = {layout.cursor.row, move.rewrapped.column};
+        reach = hidden + height - 1;
+        shift = 0;
+        base = 0;
+        shownLast = layout.end.row;
+        stale = false;
+        keepAbove = 0;
+        write(firstOnRow(hidden), hidden + height - 1, true, out);
+        moveTo(onScreen(layout.cursor), out);
     } else if (fresh) {
         // From the first column of the row the line is taken to begin on,
         // what is below replaced.
         out += '\r';
-        if (up > 0) {
-            appendMove(out, up, 'A');
+        if (move.up > 0) {
+            appendMove(out, move.up, 'A');
         }
         at = {};
         reach = 0;
         shift = 0;
         base = 0;
-        drawWindow(std::max(1, height - keepAbove), out, exact);
+        drawWindow(std::max(1, height - keepAbove), out, move.exact);
         keepAbove = 0;
     } else {
         const Place end = layout.end;
@@ -353,7 +366,7 @@ void Painter::answered(int row, int column) {
     answer = {std::max(row, 1) - 1, std::max(column, 1) - 1};
 }
 
-int Painter::rowsUp(int width, int rows, bool& exact) {
+Painter::Start Painter::rowsUp(int width, int rows) {
     // On a terminal that cuts its rows, the line's rows stay where they
     // were, and the cursor keeps its row, its column clamped to the width.
     const int cut = at.row - base;
@@ -368,14 +381,20 @@ int Painter::rowsUp(int width, int rows, bool& exact) {
         }
     }
     // Unknown: the fewer of the two, which erases nothing before the line.
-    int up = kind == Kind::Cuts      ? cut
-             : kind == Kind::Rewraps ? wrapped.row
-                                     : std::min(cut, wrapped.row);
+    const int up = kind == Kind::Cuts      ? cut
+                   : kind == Kind::Rewraps ? wrapped.row
+                                           : std::min(cut, wrapped.row);
     // The window's top is as far as the cursor can go (rows of the line may
     // have gone off it).
     const int top = reported.row >= 0 ? reported.row : rows - 1;
-    exact = kind != Kind::Unknown && up <= top;
-    return std::clamp(up, 0, top);
+    Start r{std::clamp(up, 0, top), kind != Kind::Unknown && up <= top, {-1, -1}, -1};
+    if (kind == Kind::Rewraps && up > top && reported.row >= 0 && base + shift == 0) {
+        // tmux keeps the cursor's row, and what no longer fits above it
+        // goes off the top: the line's first rows, wrapped again, are there.
+        r.rewrapped = {wrapped.row, reported.column};
+        r.screenRow = reported.row;
+    }
+    return r;
 }
 
 void Painter::moveTo(Place place, std::string& out) {

@@ -343,7 +343,26 @@ TEST(Painter, RedrawsForANewWidthBelowWhatWasThere) {
             if (asked) {
                 t.painter.answered(t.screen.cursorRow() + 1, t.screen.cursorColumn() + 1);
             }
+            const int scrolled = t.screen.scrolled();
             t.draw("set> ", row.text, cursor);
+            if (asked && row.tellsApart && row.reflows && scrolled > 0) {
+                // The line's first rows went off the top as the terminal
+                // wrapped them again, and stay there (tmux keeps them): the
+                // screen shows the rest, as the painter lays it out.
+                const auto ending = [](std::string whole, std::string part) {
+                    whole.erase(whole.find_last_not_of(' ') + 1);
+                    part.erase(part.find_last_not_of(' ') + 1);
+                    return !part.empty() && whole.ends_with(part);
+                };
+                const std::string line = "set> " + row.text;
+                EXPECT_TRUE(ending(drawnAt(line, row.then), t.screen.text(0, HEIGHT - 1)));
+                EXPECT_TRUE(ending(drawnAt(line.substr(0, 5 + cursor), row.then),
+                                   t.screen.textBeforeCursor(0)));
+                EXPECT_EQ(t.screen.scrolled(), scrolled);
+                t.finish();
+                EXPECT_TRUE(t.screen.ok()) << t.screen.fault();
+                continue;
+            }
             const int fragments = fragmentsAfterResize(t, "set> ", row.text, cursor, above);
             if (row.reflows == (row.then > row.width) || (asked && row.tellsApart)) {
                 EXPECT_EQ(fragments, 0);

@@ -112,10 +112,18 @@ private:
     // Where the cursor goes on a terminal that wraps the rows again on
     // `width`: how many rows below the line's first, and its column.
     [[nodiscard]] Place rewrapped(int width) const;
+    // Where the line's first row is, for the new size.
+    struct Start {
+        int up = 0;          // how far up from the cursor, as far as it is known
+        bool exact = false;  // known, and on the screen
+        // The line's first rows wrapped again above the window's top: the
+        // cursor's row in the line and its column, and its row on the screen.
+        Place rewrapped{-1, -1};
+        int screenRow = -1;
+    };
     // How far up the line's first row is from the cursor on the new size
-    // (`width` by `rows`), as far as it is known; `exact` when it is, and
-    // on the screen.
-    int rowsUp(int width, int rows, bool& exact);
+    // (`width` by `rows`).
+    Start rowsUp(int width, int rows);
     [[nodiscard]] int top() const { return std::max(0, reach - height + 1); }
     [[nodiscard]] Place onScreen(Place place) const { return {place.row - shift, place.column}; }
 
