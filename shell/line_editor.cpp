@@ -82,6 +82,17 @@ std::optional<editor::CursorReport> askCursor(Editing& terminal, editor::Size& s
     return std::nullopt;
 }
 
+// What comes next: what a wait for an answer left to act on, else a read.
+Input next(Editing& terminal, std::string_view& bytes, std::optional<Owed>& owed) {
+    if (!owed) {
+        return terminal.read(bytes);
+    }
+    const Owed left = *owed;
+    owed.reset();
+    errno = left.error;
+    return left.input;
+}
+
 }  // namespace
 
 struct LineEditor::State {
@@ -92,6 +103,20 @@ struct LineEditor::State {
     State(const State&) = delete;
     State& operator=(const State&) = delete;
     ~State() { editor::terminal::close(); }
+
+    // The window has changed its size (to `size`, which follows further
+    // changes meanwhile): the terminal says where it put the cursor, the
+    // painter learns from it how the terminal moved the line's rows, and
+    // the line is drawn again into `drawing`. Returns what was typed
+    // meanwhile, held in `ahead`.
+    std::string_view resize(Editing& terminal, editor::Size& size, std::optional<Owed>& owed) {
+        std::optional<editor::CursorReport> report;
+        if (!dumb) {
+            report = askCursor(terminal, size, ahead, owed);
+        }
+        editor.resize(size, drawing, report);
+        return ahead;
+    }
 
     editor::Editor editor;
     std::string drawing;  // what the last key drew, written whole
@@ -175,31 +200,16 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
         Editing::showing(shown ? editor.rowsBelowCursor() : -1);
         ahead.clear();  // all fed
         fromAhead = false;
-        Input input = Input::Bytes;
-        if (owed) {
-            input = owed->input;
-            errno = owed->error;
-            owed.reset();
-        } else {
-            input = terminal.read(bytes);
-        }
-        switch (input) {
-        case Input::Bytes: break;
-        case Input::TimedOut: break;  // not asked for
-        case Input::Resized: {
-            // The terminal says where it put the cursor: the painter learns
-            // from it how the terminal moved the line's rows. What was
-            // typed meanwhile is fed after it, as typed ahead.
+        switch (next(terminal, bytes, owed)) {
+        case Input::Bytes:
+        case Input::TimedOut: break;  // (no deadline is given here)
+        case Input::Resized:
+            // What was typed while the terminal was asked where the cursor
+            // is is fed after the redraw, as typed ahead.
             size = editor::terminal::size();
-            std::optional<editor::CursorReport> report;
-            if (!state->dumb) {
-                report = askCursor(terminal, size, ahead, owed);
-                bytes = ahead;
-                fromAhead = true;
-            }
-            editor.resize(size, drawing, report);
+            bytes = state->resize(terminal, size, owed);
+            fromAhead = true;
             break;
-        }
         case Input::Resumed: {
             // Drawn afresh below whatever the shell wrote, then fitted to
             // the window, which may have changed meanwhile.
