@@ -426,15 +426,17 @@ TEST(Painter, DrawsALineTallerThanTheWindow) {
                            const std::string& prompt = "set> ") {
         const Screen& screen = t.screen;
         ASSERT_TRUE(screen.ok()) << screen.fault();
-        const std::string line = drawnAt(prompt + text, WIDTH);
-        const std::string before = drawnAt(prompt + text.substr(0, cursor), WIDTH);
+        const int width = screen.columns();
+        const std::string line = drawnAt(prompt + text, width);
+        const std::string before = drawnAt(prompt + text.substr(0, cursor), width);
         // The line's rows; the cursor's, and its column.
         std::vector<std::string> lineRows;
-        for (std::size_t at = 0; at <= line.size(); at += WIDTH) {
-            lineRows.push_back(line.substr(at, WIDTH));
+        const auto step = static_cast<std::size_t>(width);
+        for (std::size_t at = 0; at <= line.size(); at += step) {
+            lineRows.push_back(line.substr(at, step));
         }
-        const int cursorRow = static_cast<int>(before.size()) / WIDTH;
-        EXPECT_EQ(screen.cursorColumn(), static_cast<int>(before.size()) % WIDTH);
+        const int cursorRow = static_cast<int>(before.size()) / width;
+        EXPECT_EQ(screen.cursorColumn(), static_cast<int>(before.size()) % width);
         for (int y = 0; y < HEIGHT; ++y) {
             const int r = y - screen.cursorRow() + cursorRow;
             if (r >= 0 && r < static_cast<int>(lineRows.size())) {
@@ -483,6 +485,28 @@ TEST(Painter, DrawsALineTallerThanTheWindow) {
         check(t, text, 0);
         t.draw("set> ", text, text.size());
         check(t, text, text.size());
+        // Changes of width, each answered where the terminal put the
+        // cursor, on a terminal that cuts rows and on one that wraps them
+        // again: the rows around the cursor, and none above the top moved to.
+        for (const bool reflows : {false, true}) {
+            SCOPED_TRACE(reflows ? "wrapped again" : "cut");
+            Terminal u(WIDTH, false, HEIGHT, top ? 0 : 5);
+            u.draw("set> ", text, 30);
+            for (const int width : {13, 7, 16, 10}) {
+                SCOPED_TRACE(width);
+                if (reflows) {
+                    u.screen.reflow(width);
+                } else {
+                    u.screen.resize(width, HEIGHT);
+                }
+                u.painter.answered(u.screen.cursorRow() + 1, u.screen.cursorColumn() + 1);
+                u.draw("set> ", text, 30);
+                check(u, text, 30);
+                u.draw("set> ", text, text.size());
+                check(u, text, text.size());
+                u.draw("set> ", text, 30);
+            }
+        }
         // Enter leaves the line whole above the next row.
         t.finish();
         ASSERT_TRUE(t.screen.ok()) << t.screen.fault();
