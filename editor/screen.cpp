@@ -25,8 +25,12 @@
 // terminal is asked where its cursor is, and where the two kinds would put
 // it in different columns, its answer tells which kind it is, for the rest
 // of the run: the painter then goes up to the line's first row exactly (or
-// to the window's top, where the answer's row says it is), erases the old
-// drawing and draws the line whole from there. Until the kind is known (no
+// to the window's top, where the answer's row says it is), and draws the
+// line whole from there over the old drawing, erasing what is left of it
+// after (tmux keeps a screen erased from its top left corner in its
+// history). tmux keeps the cursor's row when it wraps the rows again, and
+// what does not fit above it goes off the top: those rows of the line are
+// left there, and the rows on the screen written over. Until the kind is known (no
 // answer came, or both kinds put the cursor in the same column), it must
 // not erase what was written before the line: it goes up as many rows as
 // the line's first row can be above the cursor on either kind, the fewer of
@@ -248,7 +252,7 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
     height = rows;
     if (dumb) {
         drawRow(fresh, lastCursor, out);
-    } else if (fresh && move.screenRow >= 0 && move.rewrapped.row == layout.cursor.row) {
+    } else if (fresh && rewrappedAbove(move)) {
         // The line's first rows are above the window's top, where the
         // terminal wrapped them again as the painter lays them out: the rows
         // on the screen are written over, from its top row down.
@@ -360,6 +364,20 @@ Painter::Place Painter::rewrapped(int width) const {
         x = 0;
     }
     return {y, std::min(x, width - 1)};
+}
+
+bool Painter::rewrappedAbove(const Start& move) const {
+    if (move.screenRow < 0 || move.rewrapped.row != layout.cursor.row) {
+        return false;  // not there, or not laid out as the terminal has it
+    }
+    // The window's top row must start with a glyph of its own, not with the
+    // rest of a row above that a wide character did not fill.
+    const std::size_t first = firstOnRow(layout.cursor.row - move.screenRow);
+    if (first == 0 || first >= layout.glyphs.size()) {
+        return first == 0;
+    }
+    const Glyph& before = layout.glyphs[first - 1];
+    return before.column + before.columns == layout.width;
 }
 
 void Painter::answered(int row, int column) {

@@ -124,6 +124,9 @@ private:
     // How far up the line's first row is from the cursor on the new size
     // (`width` by `rows`).
     Start rowsUp(int width, int rows);
+    // Whether the new drawing may take the line's first rows as they are,
+    // above the window's top (see `Start`).
+    [[nodiscard]] bool rewrappedAbove(const Start& move) const;
     [[nodiscard]] int top() const { return std::max(0, reach - height + 1); }
     [[nodiscard]] Place onScreen(Place place) const { return {place.row - shift, place.column}; }
 
