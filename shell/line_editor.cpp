@@ -71,7 +71,8 @@ std::optional<editor::CursorReport> askCursor(Editing& terminal, editor::Size& s
                 if (key.name != editor::KeyName::CursorReport) {
                     continue;
                 }
-                held.erase(held.rfind('\x1b'));  // ESC [ row ; column R, read whole
+                const std::size_t start = held.rfind('\x1b');  // ESC [ row ; column R
+                held.erase(start == std::string::npos ? held.size() : start);
                 if (--asked == 0) {
                     held.append(bytes.substr(i + 1));
                     return editor::CursorReport{key.row, key.column};
