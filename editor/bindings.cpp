@@ -69,7 +69,7 @@ constexpr Binding TABLE[] = {
 // and the named keys, each without and with Alt.
 struct Index {
     std::optional<Command> ascii[2][128];
-    std::optional<Command> named[2][static_cast<int>(KeyName::Delete) + 1];
+    std::optional<Command> named[2][static_cast<int>(KeyName::CursorReport) + 1];
 };
 
 constexpr Index INDEX = [] {

@@ -294,8 +294,11 @@ Event Editor::feed(std::string_view bytes, std::string& out, std::size_t& used) 
     return Event::None;
 }
 
-void Editor::resize(Size size, std::string& out) {
+void Editor::resize(Size size, std::string& out, std::optional<CursorReport> report) {
     state->size = size;
+    if (report) {
+        state->painter.answered(report->row, report->column);
+    }
     state->draw(out);
 }
 

@@ -67,6 +67,16 @@ Key keyOf(char intro, std::string_view parameters, char final, bool alt) {
     }
 }
 
+// The number of a cursor report's digits, at most 9999 (rows and columns
+// are never more).
+int reported(std::string_view digits) {
+    int n = 0;
+    for (const char c : digits) {
+        n = std::min(n * 10 + (c - '0'), 9999);
+    }
+    return n;
+}
+
 // A byte that may stand among a sequence's parameters; '$' is rxvt's Shift,
 // and ends the sequence.
 bool isParameter(unsigned char byte) {
@@ -160,6 +170,17 @@ void KeyReader::sequence(unsigned char byte) {
         state = State::Paste;
         pasteMark = 0;
         utf8.reset();
+        return;
+    }
+    // ESC [ row ; column R, the two numbers there, while a report is awaited.
+    const std::string_view numbers = parameters;
+    const std::size_t semicolon = numbers.find(';');
+    if (reportAwaited && intro == '[' && !alt && byte == 'R' && semicolon != std::string_view::npos
+        && semicolon > 0 && semicolon + 1 < numbers.size()
+        && numbers.find(';', semicolon + 1) == std::string::npos) {
+        emit({.name = KeyName::CursorReport,
+              .row = reported(numbers.substr(0, semicolon)),
+              .column = reported(numbers.substr(semicolon + 1))});
         return;
     }
     emit(keyOf(intro, parameters, static_cast<char>(byte), alt));

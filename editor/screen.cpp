@@ -19,14 +19,24 @@
 // tmux would end the line above it.
 //
 // When the width changes, terminals differ: xterm, the Linux console and
-// pyte cut each row or pad it, and leave the rows where they were; tmux, VTE
-// and kitty rejoin the rows that wrapped into one another and wrap them
-// again. The painter cannot tell which it is on, and must not erase what was
-// written before the line: it goes up as many rows as the line's first row
-// can be above the cursor on either kind, the fewer of the two, and draws
-// the line whole from there. On the kind where the line began higher, rows
-// of the old drawing may stay above it; nothing written before the line is
-// lost on either.
+// pyte cut each row or pad it, and leave the rows where they were, the
+// cursor on its row; tmux, VTE and kitty rejoin the rows that wrapped into
+// one another and wrap them again, the cursor following its character. The
+// terminal is asked where its cursor is, and where the two kinds would put
+// it in different columns, its answer tells which kind it is, for the rest
+// of the run: the painter then goes up to the line's first row exactly (or
+// to the window's top, where the answer's row says it is), and draws the
+// line whole from there over the old drawing, erasing what is left of it
+// after (tmux keeps a screen erased from its top left corner in its
+// history). tmux keeps the cursor's row when it wraps the rows again, and
+// what does not fit above it goes off the top: those rows of the line are
+// left there, and the rows on the screen written over. Until the kind is known (no
+// answer came, or both kinds put the cursor in the same column), it must
+// not erase what was written before the line: it goes up as many rows as
+// the line's first row can be above the cursor on either kind, the fewer of
+// the two, and draws the line whole from there. On the kind where the line
+// began higher, rows of the old drawing may then stay above it; nothing
+// written before the line is lost on either.
 //
 // A line taller than the window: the painter knows how far down it has
 // written, and so which of its rows are still on the screen. It never moves
@@ -234,24 +244,40 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
     width = std::max(width, 1);
     rows = std::max(rows, 1);
     const bool fresh = !drawn || width != layout.width || (!dumb && rows != height);
-    const int up = fresh && drawn && !dumb ? rowsUp(width) : 0;
+    const Start move = fresh && drawn && !dumb ? rowsUp(width, rows) : Start{};
+    answer = {-1, -1};  // an answer is for the one drawing after it
     const Place lastEnd = layout.end;
     const Place lastCursor = layout.cursor;
     const std::size_t kept = layOut(prompt, text, cursor, width, !fresh);
     height = rows;
     if (dumb) {
         drawRow(fresh, lastCursor, out);
+    } else if (fresh && rewrappedAbove(move)) {
+        // The line's first rows are above the window's top, where the
+        // terminal wrapped them again as the painter lays them out: the rows
+        // on the screen are written over, from its top row down.
+        const int hidden = layout.cursor.row - move.screenRow;
+        at = {layout.cursor.row, move.rewrapped.column};
+        reach = hidden + height - 1;
+        shift = 0;
+        base = 0;
+        shownLast = layout.end.row;
+        stale = false;
+        keepAbove = 0;
+        write(firstOnRow(hidden), hidden + height - 1, true, out);
+        moveTo(onScreen(layout.cursor), out);
     } else if (fresh) {
-        // From the first column of the row the line is taken to begin on.
+        // From the first column of the row the line is taken to begin on,
+        // what is below replaced.
         out += '\r';
-        if (up > 0) {
-            appendMove(out, up, 'A');
+        if (move.up > 0) {
+            appendMove(out, move.up, 'A');
         }
         at = {};
         reach = 0;
         shift = 0;
         base = 0;
-        drawWindow(std::max(1, height - keepAbove), out);
+        drawWindow(std::max(1, height - keepAbove), out, move.exact);
         keepAbove = 0;
     } else {
         const Place end = layout.end;
@@ -282,10 +308,8 @@ std::size_t Painter::firstOnRow(int row) const {
     return static_cast<std::size_t>(first - layout.glyphs.begin());
 }
 
-int Painter::rowsUp(int width) const {
-    // On a terminal that cuts its rows, the line's rows stay where they were.
-    const int cut = at.row - base;
-    // On one that wraps them again, the cells from the first column of the
+Painter::Place Painter::rewrapped(int width) const {
+    // On a terminal that wraps the rows again, the cells from the first column of the
     // row they start on to the cursor's are laid out on the new width, a
     // wide character that does not fit going on to the next row. Each row
     // before the cursor's holds the width in cells, spaces filled in included.
@@ -303,7 +327,7 @@ int Painter::rowsUp(int width) const {
     };
     int row = base + shift;
     int filled = 0;  // where the glyphs of `row` end
-    for (std::size_t i = firstOnRow(row); i < d.glyphs.size() && y < cut; ++i) {
+    for (std::size_t i = firstOnRow(row); i < d.glyphs.size(); ++i) {
         const Glyph& glyph = d.glyphs[i];
         if (glyph.row > cursor.row || (glyph.row == cursor.row && glyph.column >= cursor.column)) {
             break;
@@ -337,8 +361,58 @@ int Painter::rowsUp(int width) const {
     }
     if (columns > 0 && x + columns > width) {
         ++y;
+        x = 0;
     }
-    return std::min(cut, y);
+    return {y, std::min(x, width - 1)};
+}
+
+bool Painter::rewrappedAbove(const Start& move) const {
+    if (move.screenRow < 0 || move.rewrapped.row != layout.cursor.row) {
+        return false;  // not there, or not laid out as the terminal has it
+    }
+    // The window's top row must start with a glyph of its own, not with the
+    // rest of a row above that a wide character did not fill.
+    const std::size_t first = firstOnRow(layout.cursor.row - move.screenRow);
+    if (first == 0 || first >= layout.glyphs.size()) {
+        return first == 0;
+    }
+    const Glyph& before = layout.glyphs[first - 1];
+    return before.column + before.columns == layout.width;
+}
+
+void Painter::answered(int row, int column) {
+    answer = {std::max(row, 1) - 1, std::max(column, 1) - 1};
+}
+
+Painter::Start Painter::rowsUp(int width, int rows) {
+    // On a terminal that cuts its rows, the line's rows stay where they
+    // were, and the cursor keeps its row, its column clamped to the width.
+    const int cut = at.row - base;
+    const int cutColumn = std::min(at.column, width - 1);
+    const Place wrapped = rewrapped(width);
+    const Place reported = std::exchange(answer, {-1, -1});
+    if (kind == Kind::Unknown && reported.column >= 0 && cutColumn != wrapped.column) {
+        if (reported.column == cutColumn) {
+            kind = Kind::Cuts;
+        } else if (reported.column == wrapped.column) {
+            kind = Kind::Rewraps;
+        }
+    }
+    // Unknown: the fewer of the two, which erases nothing before the line.
+    const int up = kind == Kind::Cuts      ? cut
+                   : kind == Kind::Rewraps ? wrapped.row
+                                           : std::min(cut, wrapped.row);
+    // The window's top is as far as the cursor can go (rows of the line may
+    // have gone off it).
+    const int top = reported.row >= 0 ? reported.row : rows - 1;
+    Start r{std::clamp(up, 0, top), kind != Kind::Unknown && up <= top, {-1, -1}, -1};
+    if (kind == Kind::Rewraps && up > top && reported.row >= 0 && base + shift == 0) {
+        // tmux keeps the cursor's row, and what no longer fits above it
+        // goes off the top: the line's first rows, wrapped again, are there.
+        r.rewrapped = {wrapped.row, reported.column};
+        r.screenRow = reported.row;
+    }
+    return r;
 }
 
 void Painter::moveTo(Place place, std::string& out) {
@@ -423,20 +497,28 @@ void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out)
     }
 }
 
-void Painter::drawWindow(int limit, std::string& out) {
-    // From the first column of the window's top row, what is there erased:
+void Painter::drawWindow(int limit, std::string& out, bool over) {
+    // From the first column of the window's top row, what is there replaced:
     // the rows around the cursor, at most `limit` of them.
     const Layout& d = layout;
     const int row = top();
     moveTo({row, 0}, out);
-    out += "\x1b[J";
     const int rows = d.end.row + 1;
+    // From the line's first row known, a line the window holds is written
+    // over what is there, and what is left below it erased after: tmux keeps
+    // a screen erased from its top left corner in its history, where a copy
+    // of the old drawing would stay. Elsewhere what is below is erased
+    // first, which on tmux also ends any row above that wrapped into it.
+    const bool whole = over && rows <= limit;
+    if (!whole) {
+        out += "\x1b[J";
+    }
     const int first = std::clamp(d.cursor.row - (limit - 1) / 2, 0, std::max(0, rows - limit));
     shift = first - row;
     base = row;
     shownLast = first;
     stale = first > 0;
-    write(firstOnRow(first), first + limit - 1, false, out);
+    write(firstOnRow(first), first + limit - 1, whole, out);
     moveTo(onScreen(d.cursor), out);
 }
 

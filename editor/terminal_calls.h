@@ -23,8 +23,10 @@ int setModes(int fd, const termios& modes);  // tcsetattr, TCSANOW
 int windowSize(int fd, winsize& size);       // ioctl TIOCGWINSZ
 int action(int signal, const struct sigaction* now, struct sigaction* before);  // sigaction
 int mask(int how, const sigset_t* now, sigset_t* before);                       // sigprocmask
-int waitToRead(int fd, const sigset_t& during);  // pselect until `fd` is readable, under `during`
-int waitToWrite(int fd);                         // poll until `fd` takes output
+// pselect until `fd` is readable, under `during`, or until `milliseconds`
+// have passed (0 returned then); -1: no deadline.
+int waitToRead(int fd, const sigset_t& during, int milliseconds);
+int waitToWrite(int fd);  // poll until `fd` takes output
 long read(int fd, char* buffer, std::size_t size);
 long write(int fd, const std::string_view* pieces, std::size_t count);  // writev
 int flags(int fd);                                                      // fcntl F_GETFL

@@ -31,6 +31,7 @@ struct State {
     std::size_t made = 0;       // calls made
     std::size_t piece = 0;      // the piece of the input now arriving
     std::size_t pieceLeft = 0;  // what is left of it
+    std::size_t deadline = 0;   // the deadlines of the script passed so far
     int handlers = 0;           // handlers run so far
     int depth = 0;              // handlers running now
 };
@@ -281,6 +282,7 @@ void start(const Script& script) {
     s.made = 0;
     s.piece = 0;
     s.pieceLeft = 0;
+    s.deadline = 0;
     s.handlers = 0;
     s.depth = 0;
 }
@@ -420,7 +422,7 @@ int mask(int how, const sigset_t* now, sigset_t* before) {
     return 0;
 }
 
-int waitToRead(int fd, const sigset_t& during) {
+int waitToRead(int fd, const sigset_t& during, int milliseconds) {
     MEMORY_CALL(int, Kind::WaitToRead, fd)
     if (fd != s.script.in) {
         return static_cast<int>(record(Kind::WaitToRead, fd, -1, EBADF));
@@ -440,6 +442,18 @@ int waitToRead(int fd, const sigset_t& during) {
                 return static_cast<int>(record(Kind::WaitToRead, fd, -1, EINTR));
             }
             break;
+        }
+    }
+    if (milliseconds >= 0) {
+        // The deadline passes where the script says, and whenever nothing
+        // more is to come.
+        const auto& deadlines = s.script.deadlines;
+        if (s.deadline < deadlines.size() && deadlines[s.deadline] <= s.trace.read) {
+            ++s.deadline;
+            return static_cast<int>(record(Kind::WaitToRead, fd, 0));
+        }
+        if (s.trace.read == s.script.input.size()) {
+            return static_cast<int>(record(Kind::WaitToRead, fd, 0));
         }
     }
     return static_cast<int>(record(Kind::WaitToRead, fd, 1));

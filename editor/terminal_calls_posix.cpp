@@ -31,11 +31,13 @@ int mask(int how, const sigset_t* now, sigset_t* before) {
     return sigprocmask(how, now, before);
 }
 
-int waitToRead(int fd, const sigset_t& during) {
+int waitToRead(int fd, const sigset_t& during, int milliseconds) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(fd, &readable);
-    return pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &during);
+    const timespec deadline{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000};
+    return pselect(fd + 1, &readable, nullptr, nullptr, milliseconds < 0 ? nullptr : &deadline,
+                   &during);
 }
 
 int waitToWrite(int fd) {

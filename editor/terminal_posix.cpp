@@ -331,7 +331,7 @@ Editing::~Editing() {
     calls::mask(SIG_SETMASK, &waiting, nullptr);
 }
 
-Input Editing::read(std::string_view& bytes) {
+Input Editing::read(std::string_view& bytes, int milliseconds) {
     while (true) {
         if (resumed != 0) {
             resumed = 0;
@@ -351,11 +351,15 @@ Input Editing::read(std::string_view& bytes) {
             resized = 0;
             return Input::Resized;
         }
-        if (calls::waitToRead(inFd, waiting) < 0) {
+        const int ready = calls::waitToRead(inFd, waiting, milliseconds);
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return Input::Failed;
+        }
+        if (ready == 0 && milliseconds >= 0) {
+            return Input::TimedOut;
         }
         const long count = calls::read(inFd, buffer, sizeof buffer);
         if (count > 0) {

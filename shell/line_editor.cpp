@@ -5,27 +5,123 @@
 #include "shell/line_editor.h"
 
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "editor/editor.h"
+#include "editor/keys.h"
 #include "editor/terminal.h"
 
 namespace {
+
+using editor::terminal::Editing;
+using editor::terminal::Input;
+
 constexpr std::size_t READ = 4096;  // the most one read of the terminal brings
+
+// Where is the cursor (Device Status Report), and how long the terminal has
+// to answer: the answer comes at once from any terminal that gives one.
+constexpr std::string_view ASK_CURSOR = "\x1b[6n";
+constexpr int ANSWER_MILLISECONDS = 200;
+
+// What ended a wait for the answer that the caller must act on, with its errno.
+struct Owed {
+    Input input;
+    int error;
+};
+
+// After a change of size: asks the terminal where its cursor is, and waits
+// for the answer. Each further change of size meanwhile asks again (`size`
+// follows it), and the last answer is the one taken. What else is typed
+// meanwhile goes to `held`, in order; the wait ends with the answer, when
+// nothing comes for ANSWER_MILLISECONDS (an answer after that is read as
+// the key it looks like, which is none), when READ bytes are held, or at
+// what the caller must act on (`owed`).
+std::optional<editor::CursorReport> askCursor(Editing& terminal, editor::Size& size,
+                                              std::string& held, std::optional<Owed>& owed) {
+    editor::KeyReader reader;
+    reader.awaitReport(true);
+    int asked = 0;
+    for (bool ask = true; held.size() < READ;) {
+        if (ask) {
+            if (!terminal.write(ASK_CURSOR)) {
+                return std::nullopt;
+            }
+            ++asked;
+            ask = false;
+        }
+        std::string_view bytes;
+        const Input input = terminal.read(bytes, ANSWER_MILLISECONDS);
+        if (input == Input::Resized) {
+            size = editor::terminal::size();
+            ask = true;
+            continue;
+        }
+        if (input == Input::TimedOut) {
+            return std::nullopt;
+        }
+        if (input != Input::Bytes) {
+            owed = Owed{input, errno};
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            held += bytes[i];
+            for (const editor::Key& key : reader.feed(static_cast<unsigned char>(bytes[i]))) {
+                if (key.name != editor::KeyName::CursorReport) {
+                    continue;
+                }
+                const std::size_t start = held.rfind('\x1b');  // ESC [ row ; column R
+                held.erase(start == std::string::npos ? held.size() : start);
+                if (--asked == 0) {
+                    held.append(bytes.substr(i + 1));
+                    return editor::CursorReport{key.row, key.column};
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// What comes next: what a wait for an answer left to act on, else a read.
+Input next(Editing& terminal, std::string_view& bytes, std::optional<Owed>& owed) {
+    if (!owed) {
+        return terminal.read(bytes);
+    }
+    const Owed left = *owed;
+    owed.reset();
+    errno = left.error;
+    return left.input;
+}
+
 }  // namespace
 
 struct LineEditor::State {
     State(editor::Complete complete, editor::Options options)
         : editor(std::move(complete), options), dumb(options.dumb) {
-        ahead.reserve(READ);  // the rest of one read at most: it never grows
+        ahead.reserve(READ);  // the rest of one read, or what came while a resize waited
     }
     State(const State&) = delete;
     State& operator=(const State&) = delete;
     ~State() { editor::terminal::close(); }
 
+    // The window has changed its size (to `size`, which follows further
+    // changes meanwhile): the terminal says where it put the cursor, the
+    // painter learns from it how the terminal moved the line's rows, and
+    // the line is drawn again into `drawing`. Returns what was typed
+    // meanwhile, held in `ahead`.
+    std::string_view resize(Editing& terminal, editor::Size& size, std::optional<Owed>& owed) {
+        std::optional<editor::CursorReport> report;
+        if (!dumb) {
+            report = askCursor(terminal, size, ahead, owed);
+        }
+        editor.resize(size, drawing, report);
+        return ahead;
+    }
+
     editor::Editor editor;
     std::string drawing;  // what the last key drew, written whole
-    std::string ahead;    // typed after the last line ended, for the next
+    std::string ahead;    // typed after the last line ended, for the next, or during a resize
     bool dumb;            // the one-row painter, and no bracketed paste
 };
 
@@ -48,8 +144,6 @@ LineEditor::~LineEditor() = default;
 
 LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
     using editor::Event;
-    using editor::terminal::Editing;
-    using editor::terminal::Input;
     editor::Editor& editor = state->editor;
     std::string& drawing = state->drawing;
     std::string& ahead = state->ahead;
@@ -62,7 +156,8 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
     // The keys typed ahead of this line come first, then each read's.
     std::string_view bytes = ahead;
     bool fromAhead = true;
-    bool shown = true;  // whether the screen shows the line: not after a Ctrl-Z
+    bool shown = true;         // whether the screen shows the line: not after a Ctrl-Z
+    std::optional<Owed> owed;  // what came while a resize waited, still to act on
     while (true) {
         std::size_t used = 0;
         const Event event = bytes.empty() ? Event::None : editor.feed(bytes, drawing, used);
@@ -106,11 +201,15 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
         Editing::showing(shown ? editor.rowsBelowCursor() : -1);
         ahead.clear();  // all fed
         fromAhead = false;
-        switch (terminal.read(bytes)) {
-        case Input::Bytes: break;
+        switch (next(terminal, bytes, owed)) {
+        case Input::Bytes:
+        case Input::TimedOut: break;  // (no deadline is given here)
         case Input::Resized:
+            // What was typed while the terminal was asked where the cursor
+            // is is fed after the redraw, as typed ahead.
             size = editor::terminal::size();
-            editor.resize(size, drawing);
+            bytes = state->resize(terminal, size, owed);
+            fromAhead = true;
             break;
         case Input::Resumed: {
             // Drawn afresh below whatever the shell wrote, then fitted to

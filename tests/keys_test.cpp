@@ -149,7 +149,43 @@ TEST(KeyReader, DropsTheSequencesOfOtherKeysWhole) {
         {"fifteen are still read", "\x1b[" + std::string(14, '0') + "1~", {plain(KeyName::Home)}},
         {"a stray end of paste", "\x1b[201~", {}},
         {"then the next key is read", "\x1b[5~x", {character('x')}},
+        {"xterm Ctrl-F3, or a cursor report none awaits", "\x1b[1;5R", {}},
     });
+}
+
+// While a report of the cursor's place is awaited, ESC [ row ; column R is
+// one: its numbers, however it is split; anything else is what it always is.
+TEST(KeyReader, ReadsACursorReportOnlyWhileOneIsAwaited) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<Key> keys;
+    } rows[] = {
+        {"a report", "\x1b[12;40R", {{.name = KeyName::CursorReport, .row = 12, .column = 40}}},
+        {"between keys",
+         "a\x1b[1;1Rb",
+         {character('a'), {.name = KeyName::CursorReport, .row = 1, .column = 1}, character('b')}},
+        {"numbers past any screen",
+         "\x1b[123456789;005R",
+         {{.name = KeyName::CursorReport, .row = 9999, .column = 5}}},
+        {"a number missing", "\x1b[;5R", {}},
+        {"one number", "\x1b[5R", {}},
+        {"three numbers", "\x1b[1;2;3R", {}},
+        {"after a second ESC", "\x1b\x1b[1;5R", {}},
+        {"an arrow", "\x1b[1;5C", {{KeyName::Right, 0, true}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        editor::KeyReader reader;
+        reader.awaitReport(true);
+        std::vector<Key> keys;
+        for (const char byte : row.bytes) {
+            for (const Key& key : reader.feed(static_cast<unsigned char>(byte))) {
+                keys.push_back(key);
+            }
+        }
+        EXPECT_EQ(keys, row.keys);
+    }
 }
 
 TEST(KeyReader, ReadsCharactersControlsAndAlt) {

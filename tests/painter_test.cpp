@@ -284,7 +284,11 @@ int fragmentsAfterResize(const Terminal& t, std::string_view prompt, std::string
 // apart: it goes up as far as the line's first row can be on either, so on
 // the kind where it began higher, rows of the old drawing may be left above
 // the new one; there are none where the width and the kind agree with the
-// rule (a cut terminal narrowing, a wrapping one growing).
+// rule (a cut terminal narrowing, a wrapping one growing). Told where the
+// terminal put its cursor (its answer to ESC [ 6 n), the painter knows the
+// kind wherever the two kinds put the cursor in different columns, and
+// leaves no row of the old drawing on either; and it keeps the kind for the
+// next change of width, which no answer follows.
 TEST(Painter, RedrawsForANewWidthBelowWhatWasThere) {
     const std::string wide = "\xe4\xb8\x80\xe4\xb8\x80";
     const struct {
@@ -294,7 +298,8 @@ TEST(Painter, RedrawsForANewWidthBelowWhatWasThere) {
         int width;
         int then;
         bool reflows;
-        bool bottom;  // at the bottom of a full screen, else with room below
+        bool bottom;             // at the bottom of a full screen, else with room below
+        bool tellsApart = true;  // the kinds put the cursor in different columns
     } rows[] = {
         {"one row, narrower, cut", std::string(20, '1'), std::string::npos, 40, 30, false, true},
         {"one row, narrower to two, cut", std::string(30, '1'), std::string::npos, 40, 20, false,
@@ -307,7 +312,7 @@ TEST(Painter, RedrawsForANewWidthBelowWhatWasThere) {
          false},
         {"four rows, wider, cut", std::string(150, '4') + wide, 70, 40, 90, false, true},
         {"two rows, wider, cut", std::string(50, '2'), std::string::npos, 40, 80, false, false},
-        {"one row, wider, reflowed", std::string(20, '1'), 3, 40, 80, true, true},
+        {"one row, wider, reflowed", std::string(20, '1'), 3, 40, 80, true, true, false},
         {"two rows, wider, reflowed", std::string(50, '2'), std::string::npos, 40, 60, true, true},
         {"three rows, wider, reflowed", std::string(104, '3'), 50, 40, 41, true, false},
         {"four rows, wider, reflowed", std::string(150, '4') + wide, std::string::npos, 40, 200,
@@ -316,36 +321,72 @@ TEST(Painter, RedrawsForANewWidthBelowWhatWasThere) {
          true},
         {"four rows, narrower, reflowed", std::string(150, '4') + wide, 20, 40, 7, true, false},
         {"a row's end, narrower, reflowed", std::string(75, '5'), std::string::npos, 40, 20, true,
-         true},
+         true, false},
         {"to one column, reflowed", std::string(15, '1') + wide, std::string::npos, 40, 1, true,
-         false},
+         false, false},
     };
     constexpr int HEIGHT = 30;
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        const std::size_t cursor = std::min(row.cursor, row.text.size());
-        const int lineRows = editor::rowsOf("set> " + row.text, row.width);
-        const int above = row.bottom ? HEIGHT - 1 - lineRows : 3;
-        Terminal t(row.width, false, HEIGHT, above);
-        t.draw("set> ", row.text, cursor);
-        ASSERT_EQ(fragmentsAfterResize(t, "set> ", row.text, cursor, above), 0);
-        if (row.reflows) {
-            t.screen.reflow(row.then);
-        } else {
-            t.screen.resize(row.then, HEIGHT);
+        for (const bool asked : {false, true}) {
+            SCOPED_TRACE(testing::Message() << row.name << (asked ? ", answered" : ""));
+            const std::size_t cursor = std::min(row.cursor, row.text.size());
+            const int lineRows = editor::rowsOf("set> " + row.text, row.width);
+            const int above = row.bottom ? HEIGHT - 1 - lineRows : 3;
+            Terminal t(row.width, false, HEIGHT, above);
+            t.draw("set> ", row.text, cursor);
+            ASSERT_EQ(fragmentsAfterResize(t, "set> ", row.text, cursor, above), 0);
+            if (row.reflows) {
+                t.screen.reflow(row.then);
+            } else {
+                t.screen.resize(row.then, HEIGHT);
+            }
+            if (asked) {
+                t.painter.answered(t.screen.cursorRow() + 1, t.screen.cursorColumn() + 1);
+            }
+            const int scrolled = t.screen.scrolled();
+            t.draw("set> ", row.text, cursor);
+            if (asked && row.tellsApart && row.reflows && scrolled > 0) {
+                // The line's first rows went off the top as the terminal
+                // wrapped them again, and stay there (tmux keeps them): the
+                // screen shows the rest, as the painter lays it out.
+                const auto ending = [](std::string whole, std::string part) {
+                    whole.erase(whole.find_last_not_of(' ') + 1);
+                    part.erase(part.find_last_not_of(' ') + 1);
+                    return !part.empty() && whole.ends_with(part);
+                };
+                const std::string line = "set> " + row.text;
+                EXPECT_TRUE(ending(drawnAt(line, row.then), t.screen.text(0, HEIGHT - 1)));
+                EXPECT_TRUE(ending(drawnAt(line.substr(0, 5 + cursor), row.then),
+                                   t.screen.textBeforeCursor(0)));
+                EXPECT_EQ(t.screen.scrolled(), scrolled);
+                t.finish();
+                EXPECT_TRUE(t.screen.ok()) << t.screen.fault();
+                continue;
+            }
+            const int fragments = fragmentsAfterResize(t, "set> ", row.text, cursor, above);
+            if (row.reflows == (row.then > row.width) || (asked && row.tellsApart)) {
+                EXPECT_EQ(fragments, 0);
+            }
+            // Then drawn as usual: a key at the end, and Enter.
+            t.draw("set> ", row.text + "9", row.text.size() + 1);
+            EXPECT_EQ(fragmentsAfterResize(t, "set> ", row.text + "9", row.text.size() + 1, above),
+                      fragments);
+            if (asked && row.tellsApart) {
+                // Back to the first width, with no answer: the kind is known.
+                if (row.reflows) {
+                    t.screen.reflow(row.width);
+                } else {
+                    t.screen.resize(row.width, HEIGHT);
+                }
+                t.draw("set> ", row.text + "9", row.text.size() + 1);
+                EXPECT_EQ(
+                    fragmentsAfterResize(t, "set> ", row.text + "9", row.text.size() + 1, above),
+                    0);
+            }
+            t.finish();
+            EXPECT_EQ(t.screen.cursorColumn(), 0);
+            EXPECT_TRUE(t.screen.ok()) << t.screen.fault();
         }
-        t.draw("set> ", row.text, cursor);
-        const int fragments = fragmentsAfterResize(t, "set> ", row.text, cursor, above);
-        if (row.reflows == (row.then > row.width)) {
-            EXPECT_EQ(fragments, 0);
-        }
-        // Then drawn as usual: a key at the end, and Enter.
-        t.draw("set> ", row.text + "9", row.text.size() + 1);
-        EXPECT_EQ(fragmentsAfterResize(t, "set> ", row.text + "9", row.text.size() + 1, above),
-                  fragments);
-        t.finish();
-        EXPECT_EQ(t.screen.cursorColumn(), 0);
-        EXPECT_TRUE(t.screen.ok()) << t.screen.fault();
     }
 }
 
@@ -385,15 +426,17 @@ TEST(Painter, DrawsALineTallerThanTheWindow) {
                            const std::string& prompt = "set> ") {
         const Screen& screen = t.screen;
         ASSERT_TRUE(screen.ok()) << screen.fault();
-        const std::string line = drawnAt(prompt + text, WIDTH);
-        const std::string before = drawnAt(prompt + text.substr(0, cursor), WIDTH);
+        const int width = screen.columns();
+        const std::string line = drawnAt(prompt + text, width);
+        const std::string before = drawnAt(prompt + text.substr(0, cursor), width);
         // The line's rows; the cursor's, and its column.
         std::vector<std::string> lineRows;
-        for (std::size_t at = 0; at <= line.size(); at += WIDTH) {
-            lineRows.push_back(line.substr(at, WIDTH));
+        const auto step = static_cast<std::size_t>(width);
+        for (std::size_t at = 0; at <= line.size(); at += step) {
+            lineRows.push_back(line.substr(at, step));
         }
-        const int cursorRow = static_cast<int>(before.size()) / WIDTH;
-        EXPECT_EQ(screen.cursorColumn(), static_cast<int>(before.size()) % WIDTH);
+        const int cursorRow = static_cast<int>(before.size()) / width;
+        EXPECT_EQ(screen.cursorColumn(), static_cast<int>(before.size()) % width);
         for (int y = 0; y < HEIGHT; ++y) {
             const int r = y - screen.cursorRow() + cursorRow;
             if (r >= 0 && r < static_cast<int>(lineRows.size())) {
@@ -442,6 +485,28 @@ TEST(Painter, DrawsALineTallerThanTheWindow) {
         check(t, text, 0);
         t.draw("set> ", text, text.size());
         check(t, text, text.size());
+        // Changes of width, each answered where the terminal put the
+        // cursor, on a terminal that cuts rows and on one that wraps them
+        // again: the rows around the cursor, and none above the top moved to.
+        for (const bool reflows : {false, true}) {
+            SCOPED_TRACE(reflows ? "wrapped again" : "cut");
+            Terminal u(WIDTH, false, HEIGHT, top ? 0 : 5);
+            u.draw("set> ", text, 30);
+            for (const int width : {13, 7, 16, 10}) {
+                SCOPED_TRACE(width);
+                if (reflows) {
+                    u.screen.reflow(width);
+                } else {
+                    u.screen.resize(width, HEIGHT);
+                }
+                u.painter.answered(u.screen.cursorRow() + 1, u.screen.cursorColumn() + 1);
+                u.draw("set> ", text, 30);
+                check(u, text, 30);
+                u.draw("set> ", text, text.size());
+                check(u, text, text.size());
+                u.draw("set> ", text, 30);
+            }
+        }
         // Enter leaves the line whole above the next row.
         t.finish();
         ASSERT_TRUE(t.screen.ok()) << t.screen.fault();

@@ -80,6 +80,9 @@ class Session:
         self.seen = b""    # what it wrote since the last wait for a pattern
         self.given_up = None  # what a wait that gave up waited for: the session is lost
         self.screen = pyte.Screen(columns, rows)
+        # What pyte answers (where its cursor is, for ESC [ 6 n) goes back to
+        # the program, as a terminal's answers do.
+        self.screen.write_process_input = lambda answer: self.type(answer.encode())
         self.stream = pyte.ByteStream(self.screen)
         if first_prompt:
             self.wait_for(b"set> ", "the first prompt")

@@ -248,8 +248,10 @@ def check_after_resize(test, session, before, text, cursor, width, height):
     # line is gone only where the screen is full and it went off the top.
     kept = max(k for k in range(len(before) + 1)
                if above[:k] == before[len(before) - k:])
-    for row in above[kept:]:
-        test.assertIn(row, PROMPT + text, "a row above the line is neither before it nor of it")
+    # The program asks where the cursor is after each change (pyte answers),
+    # and knows the kind of terminal once the answer tells it: no row of the
+    # old drawing is left.
+    test.assertEqual(above[kept:], [], "rows of the old drawing above the line")
     if kept < len(before):
         test.assertGreaterEqual(first + len(rows), height, "a row before the line is lost")
     return before[len(before) - kept:]  # those still on the screen
@@ -351,9 +353,11 @@ class Tmux(unittest.TestCase):
                         self.wait(lambda: self.shown(text, new), f"the line at {new} columns")
                         lines = self.capture()
                         # Everything written before the line is there, in
-                        # order, and then the line, as one line, last.
+                        # order, and then the line, as one line, and
+                        # nothing of an old drawing between (tmux answers
+                        # where its cursor is).
                         self.assertEqual(lines[:len(before)], before)
-                        self.assertEqual(lines[-1], PROMPT + text)
+                        self.assertEqual(lines[len(before):], [PROMPT + text])
                     # Entered, the line is left whole, as one line.
                     self.tmux("send-keys", "Enter")
                     self.wait(lambda: self.capture()[-1:] == [PROMPT.rstrip()],

@@ -79,11 +79,12 @@ std::vector<Fault> at(std::size_t k, Fault fault) {
     return faults;
 }
 
-// The screen the first `count` bytes written make (bracketed paste, which
-// the screen model does not take, left out).
+// The screen the first `count` bytes written make (bracketed paste, and the
+// question where the cursor is, which the screen model does not take, left
+// out).
 Screen screenOf(std::size_t count, int columns = 80) {
     std::string bytes = memory_terminal::trace().written.substr(0, count);
-    for (const std::string_view paste : {"\x1b[?2004h", "\x1b[?2004l"}) {
+    for (const std::string_view paste : {"\x1b[?2004h", "\x1b[?2004l", "\x1b[6n"}) {
         for (std::size_t at = bytes.find(paste); at != std::string::npos; at = bytes.find(paste)) {
             bytes.erase(at, paste.size());
         }
@@ -453,6 +454,63 @@ TEST(TerminalLayer, AContinueDrawsTheLineOnceBelowItself) {
         EXPECT_EQ(screen.text(0, 2), "set> add 5 6 7 8 9 10");
         EXPECT_EQ(screen.text(3, 5), "set> add 5 6 7 8 9 10");
         EXPECT_EQ(screen.row(6), "");
+    }
+}
+
+// After a change of size the terminal is asked where its cursor is, and the
+// painter goes up to the line's first row as the answer tells: a line of two
+// rows at 20 columns, the cursor on the second, the window then 12 wide (a
+// terminal that wraps again puts the cursor at column 4 of the line's third
+// row, two rows down, one that cuts rows at column 8 of its second). Without
+// the kind known it goes up the fewer. What is typed between the question
+// and the answer is kept, in order; an answer after the deadline is read as
+// no key; a second change of size asks again, and the last answer is taken.
+TEST(TerminalLayer, AskedAfterAResizeTheTerminalSaysHowItMovedTheLine) {
+    const std::string typed = "add 5 6 7 8 9 10 11 12";
+    constexpr std::size_t TYPED = 22;
+    const struct {
+        const char* name;
+        std::string between;  // what comes after the resize, before Enter
+        std::vector<std::size_t> pieces;
+        std::vector<std::size_t> deadlines;
+        bool again;        // first a resize to 30 columns, then to 12 while the answer is awaited
+        const char* kept;  // the keys typed meanwhile, at the line's end
+        int up;            // the rows the redraw for 12 columns goes up
+        bool known;        // the old drawing written over and erased after; else erased first
+    } rows[] = {
+        {"answered, wrapped again", "\x1b[3;4R", {TYPED, 6, 1}, {}, false, "", 2, true},
+        {"answered, cut", "\x1b[2;8R", {TYPED, 6, 1}, {}, false, "", 1, true},
+        {"no answer", "", {TYPED, 1}, {TYPED}, false, "", 1, false},
+        {"a late answer, dropped", "\x1b[3;4R", {TYPED, 6, 1}, {TYPED}, false, "", 1, false},
+        {"a key before the answer", "9\x1b[3;4R", {TYPED, 1, 6, 1}, {}, false, "9", 2, true},
+        {"keys around it in one read", "9\x1b[3;4R0", {TYPED, 8, 1}, {}, false, "90", 2, true},
+        {"a key with no answer", "9", {TYPED, 1, 1}, {TYPED + 1}, false, "9", 1, false},
+        {"a second resize", "\x1b[1;28R\x1b[3;4R", {TYPED, 14, 1}, {}, true, "", 2, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string input = typed + row.between + "\r";
+        Script script{
+            .input = input, .pieces = row.pieces, .deadlines = row.deadlines, .columns = 20};
+        edit(script);
+        const std::size_t wait = callsOf(Kind::WaitToRead).at(1);  // after the line is typed
+        std::vector<Fault> faults = at(wait, {Fault::Type::Resize, row.again ? 30 : 12});
+        if (row.again) {
+            // The wait for the answer, after the size is read and the question written.
+            faults.resize(wait + 4);
+            faults[wait + 3] = {Fault::Type::Resize, 12};
+        }
+        script.faults = faults;
+        const Edited run = edit(script);
+        EXPECT_EQ(run.lines, std::vector<std::string>{typed + row.kept + "\n"});
+        const std::string& written = memory_terminal::trace().written;
+        const std::size_t asked = written.rfind("\x1b[6n");
+        ASSERT_NE(asked, std::string::npos);
+        EXPECT_EQ(written.find("\x1b[6n") != asked, row.again) << "asked once for each resize";
+        const std::string redraw = "\r\x1b[" + std::string(row.up > 1 ? "2" : "") + "A"
+                                   + (row.known ? "" : "\x1b[J") + "set> ";
+        EXPECT_EQ(written.substr(asked + 4, redraw.size()), redraw) << written.substr(asked);
+        EXPECT_EQ(run.changed, "");
     }
 }
 

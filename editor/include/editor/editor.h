@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,12 @@ std::string commonPrefix(const std::vector<std::string>& words);
 struct Size {
     int columns = 80;
     int rows = 24;
+};
+
+// Where the terminal reports its cursor (ESC [ row ; column R), counted from 1.
+struct CursorReport {
+    int row = 1;
+    int column = 1;
 };
 
 // What a key made of the line.
@@ -75,8 +82,11 @@ public:
     // them: keys typed ahead, and pastes, are drawn as they stand at the end.
     Event feed(std::string_view bytes, std::string& out, std::size_t& used);
 
-    // The terminal changed its size: the line is drawn again for it.
-    void resize(Size size, std::string& out);
+    // The terminal changed its size: the line is drawn again for it. With
+    // `report`, where the terminal put the cursor on the new size, asked
+    // after the change: it tells the painter how the terminal moved the rows
+    // of the line (see screen.h).
+    void resize(Size size, std::string& out, std::optional<CursorReport> report = std::nullopt);
 
     // The screen no longer shows the line (after a stop and `fg`): it is
     // drawn afresh on a row of its own.

@@ -22,6 +22,7 @@ enum class KeyName : std::uint8_t {
     Home,
     End,
     Delete,
+    CursorReport,  // the terminal's answer to ESC [ 6 n, in `row` and `column`, when one is awaited
 };
 
 struct Key {
@@ -30,6 +31,8 @@ struct Key {
     bool alt = false;     // Alt held, or ESC typed before the key; with Left and Right, also
                           // Ctrl or Meta (a word move)
     bool pasted = false;  // a character between the marks of a bracketed paste
+    int row = 0;          // KeyName::CursorReport: where the cursor is, counted from 1
+    int column = 0;
 
     friend bool operator==(const Key&, const Key&) = default;
 };
@@ -43,6 +46,11 @@ public:
     // one; more when a byte ends a run of pasted bytes that looked like the
     // paste's end mark). The keys are valid until the next call.
     std::span<const Key> feed(unsigned char byte);
+
+    // Whether ESC [ row ; column R is read as KeyName::CursorReport. Off, as
+    // it starts, the sequence is no key: xterm sends it for F3 with Shift,
+    // Ctrl or Alt.
+    void awaitReport(bool awaited) { reportAwaited = awaited; }
 
     // Whether a bracketed paste has begun and not yet ended.
     [[nodiscard]] bool pasting() const { return state == State::Paste; }
@@ -77,7 +85,8 @@ private:
     std::string parameters;     // the parameter bytes kept
     bool overlong = false;      // more parameter bytes came than are kept
     std::size_t pasteMark = 0;  // how much of the paste's end mark has come
-    Utf8Reader utf8;            // a character being read
+    bool reportAwaited = false;
+    Utf8Reader utf8;  // a character being read
     Key keys[8];
     std::size_t count = 0;
 };

@@ -60,6 +60,12 @@ struct Script {
     // The sizes in which the input arrives, in turn, and from the first again
     // when they run out; none: all at once. A read takes at most one.
     std::span<const std::size_t> pieces{};
+    // Where the deadline of a wait with one passes before anything comes:
+    // at the first such wait once as many bytes of the input as an entry
+    // says have been read, one wait for each entry, in turn; and at every
+    // one once the input is all read (a terminal that does not answer). A
+    // wait with no deadline is never cut short.
+    std::span<const std::size_t> deadlines{};
     int in = 0;  // the descriptors the terminal is open at; any other is no terminal
     int out = 1;
     bool inIsTerminal = true;

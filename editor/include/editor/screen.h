@@ -37,6 +37,14 @@ public:
     void draw(std::string_view prompt, std::string_view text, std::size_t cursor, int width,
               int height, std::string& out);
 
+    // The terminal's answer to where its cursor is (ESC [ 6 n), counted from
+    // 1, asked after its size changed and before the draw for the new size,
+    // which uses it: the column tells a terminal that cuts its rows on a
+    // change of width from one that wraps them again, where the two would
+    // put the cursor apart, and the kind found is kept for the rest of the
+    // run; the row tells how far up the window's top is.
+    void answered(int row, int column);
+
     // Moves the cursor past the end of what was drawn and onto a fresh row,
     // so that what follows (a reply, a listing, "^C") goes below the line;
     // the next draw starts afresh there.
@@ -93,13 +101,32 @@ private:
     std::size_t layOut(std::string_view prompt, std::string_view text, std::size_t cursor,
                        int width, bool keep);
     void drawRows(bool shorter, std::size_t from, std::string& out);
-    void drawWindow(int limit, std::string& out);
+    // `over`: the drawing starts on the line's first row, and the rows
+    // below it hold only the old drawing.
+    void drawWindow(int limit, std::string& out, bool over = false);
     void write(std::size_t from, int lastRow, bool erase, std::string& out);
     void drawRow(bool fresh, Place lastCursor, std::string& out);
     void moveTo(Place place, std::string& out);
     [[nodiscard]] std::size_t firstChange(std::size_t from) const;
     [[nodiscard]] std::size_t firstOnRow(int row) const;
-    [[nodiscard]] int rowsUp(int width) const;
+    // Where the cursor goes on a terminal that wraps the rows again on
+    // `width`: how many rows below the line's first, and its column.
+    [[nodiscard]] Place rewrapped(int width) const;
+    // Where the line's first row is, for the new size.
+    struct Start {
+        int up = 0;          // how far up from the cursor, as far as it is known
+        bool exact = false;  // known, and on the screen
+        // The line's first rows wrapped again above the window's top: the
+        // cursor's row in the line and its column, and its row on the screen.
+        Place rewrapped{-1, -1};
+        int screenRow = -1;
+    };
+    // How far up the line's first row is from the cursor on the new size
+    // (`width` by `rows`).
+    Start rowsUp(int width, int rows);
+    // Whether the new drawing may take the line's first rows as they are,
+    // above the window's top (see `Start`).
+    [[nodiscard]] bool rewrappedAbove(const Start& move) const;
     [[nodiscard]] int top() const { return std::max(0, reach - height + 1); }
     [[nodiscard]] Place onScreen(Place place) const { return {place.row - shift, place.column}; }
 
@@ -122,6 +149,9 @@ private:
     int shownLast = -1;  // the last of the line's rows that is drawn
     int keepAbove = 0;   // rows above the next fresh drawing that must stay on the screen
     bool stale = false;  // rows above the window do not show the line as it is
+    // What the terminal does to its rows on a change of width, once known.
+    enum class Kind : unsigned char { Unknown, Cuts, Rewraps } kind = Kind::Unknown;
+    Place answer{-1, -1};  // the cursor as the terminal last reported it, 0-based; -1: none
 };
 
 // How `text` (UTF-8) is drawn on a terminal `width` columns wide: a control

@@ -36,11 +36,12 @@ Size size();
 
 // What came from the terminal.
 enum class Input {
-    Bytes,    // bytes were typed (or pasted): at least one
-    Resized,  // the window changed its size
-    Resumed,  // the program was stopped and has been continued: draw afresh
-    End,      // the terminal has no more to read
-    Failed,   // the terminal could not be read; errno tells why
+    Bytes,     // bytes were typed (or pasted): at least one
+    Resized,   // the window changed its size
+    Resumed,   // the program was stopped and has been continued: draw afresh
+    End,       // the terminal has no more to read
+    TimedOut,  // nothing came before the deadline `read` was given
+    Failed,    // the terminal could not be read; errno tells why
 };
 
 // The terminal set up for editing one line, for as long as this lives: raw
@@ -62,8 +63,10 @@ public:
 
     // Waits for what is typed, and reads all the terminal has of it (up to
     // 4 KiB) into `bytes`, valid until the next call; or for a signal that
-    // the editor acts on.
-    Input read(std::string_view& bytes);
+    // the editor acts on; or, when `milliseconds` is not -1, until that
+    // many have passed with nothing typed (a signal that the editor does not
+    // act on may start them again).
+    Input read(std::string_view& bytes, int milliseconds = -1);
 
     // Writes `drawing` whole (a non-blocking terminal is waited on); false
     // when the terminal cannot take it.
