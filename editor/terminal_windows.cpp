@@ -239,7 +239,7 @@ Editing::~Editing() {
     uninstall();
 }
 
-Input Editing::read(std::string_view& bytes) {
+Input Editing::read(std::string_view& bytes, int milliseconds) {
     while (true) {
         if (handedOut < translated.size()) {
             const std::size_t count = std::min(sizeof buffer, translated.size() - handedOut);
@@ -257,6 +257,12 @@ Input Editing::read(std::string_view& bytes) {
         if (recordNext == recordCount) {
             recordNext = 0;
             recordCount = 0;
+            // A deadline: a console that has put nothing in its input by
+            // then (its answer to a question, say) has none to give.
+            if (milliseconds >= 0
+                && WaitForSingleObject(input, static_cast<DWORD>(milliseconds)) == WAIT_TIMEOUT) {
+                return Input::TimedOut;
+            }
             if (ReadConsoleInputW(input, records, static_cast<DWORD>(std::size(records)),
                                   &recordCount)
                 == 0) {
