@@ -24,11 +24,15 @@ bool inWhiteSpace(std::string_view text, std::size_t at) {
 // Back over the graphemes not `in` a class, then over those in it.
 template <typename Predicate>
 std::size_t back(std::string_view text, std::size_t at, Predicate in) {
-    while (at > 0 && !in(text, previousGrapheme(text, at))) {
-        at = previousGrapheme(text, at);
-    }
-    while (at > 0 && in(text, previousGrapheme(text, at))) {
-        at = previousGrapheme(text, at);
+    // Each grapheme's start is found once.
+    for (const bool inside : {false, true}) {
+        while (at > 0) {
+            const std::size_t before = previousGrapheme(text, at);
+            if (in(text, before) != inside) {
+                break;
+            }
+            at = before;
+        }
     }
     return at;
 }
