@@ -130,9 +130,9 @@ std::string shown(std::string_view text, int width) {
 }
 
 Painter::Painter(bool oneRow) : dumb(oneRow) {
-    // Room for a line of a few rows from the start, so that the first keys
-    // of each line do not grow these a step at a time.
-    constexpr std::size_t ROOM = 256;
+    // Room for a row of a common terminal from the start, so that the
+    // first keys do not grow these a step at a time.
+    constexpr std::size_t ROOM = 80;
     layout.text.reserve(ROOM);
     layout.bytes.reserve(ROOM);
     layout.glyphs.reserve(ROOM);
