@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
+#include <memory>
 #include <utility>
 
 #include "editor/characters.h"
@@ -257,11 +257,16 @@ void Line::edit(std::size_t from, std::size_t length, std::string_view replaceme
         ++forgotten;
     }
     if (forgotten > 0) {
-        // Moved into a new list, not down this one: a string moved onto one
-        // that is kept would keep its buffer, however little it then holds.
-        const auto kept = changes.begin() + static_cast<std::ptrdiff_t>(forgotten);
-        changes = std::vector<Change>(std::make_move_iterator(kept),
-                                      std::make_move_iterator(changes.end()));
+        // Moved down the list in place, without a new one at every step once
+        // it is full; each is made anew from the one it takes, as a string
+        // moved onto one that is kept would keep its buffer, however little
+        // it then holds.
+        for (std::size_t i = forgotten; i < changes.size(); ++i) {
+            Change& into = changes[i - forgotten];
+            std::destroy_at(&into);
+            std::construct_at(&into, std::move(changes[i]));
+        }
+        changes.erase(changes.end() - static_cast<std::ptrdiff_t>(forgotten), changes.end());
     }
     shown.replace(from, length, replacement);
     point = cursorAfter;
