@@ -102,6 +102,12 @@ std::size_t nextGrapheme(std::string_view text, std::size_t at) {
     if (at >= text.size()) {
         return text.size();
     }
+    // An ASCII character is joined by nothing ASCII after it: by no more than
+    // a mark or a joiner, which are not.
+    if (static_cast<unsigned char>(text[at]) < 0x80
+        && (at + 1 == text.size() || static_cast<unsigned char>(text[at + 1]) < 0x80)) {
+        return at + 1;
+    }
     Joining before = joiningAt(text, at);
     bool pairs = true;  // a regional indicator that starts a grapheme starts a flag
     at += decode(text, at).length;
@@ -121,6 +127,12 @@ std::size_t previousGrapheme(std::string_view text, std::size_t at) {
     at = std::min(at, text.size());
     if (at == 0) {
         return 0;
+    }
+    // An ASCII character joins nothing ASCII before it: only a joiner, which
+    // is not.
+    if (static_cast<unsigned char>(text[at - 1]) < 0x80
+        && (at == 1 || static_cast<unsigned char>(text[at - 2]) < 0x80)) {
+        return at - 1;
     }
     at = startOf(text, at - 1);
     Joining after = joiningAt(text, at);

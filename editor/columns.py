@@ -97,6 +97,15 @@ def groups():
     return "\n".join(lines)
 
 
+def ascii():
+    cells = [f"0x{grouping(c):02X}," for c in range(0x80)]
+    lines = ["constexpr std::uint8_t ASCII_GROUPS[] = {"]
+    for i in range(0, len(cells), 16):
+        lines.append("    " + " ".join(cells[i:i + 16]))
+    lines.append("};")
+    return "\n".join(lines)
+
+
 def ranges(width):
     found = []
     for c in range(0xA0, 0x110000):
@@ -152,6 +161,9 @@ struct Range {{
 // Every run of characters of the same group, from its first: the character
 // times 256, plus its joining class, 0x10 for a word's, 0x20 for white space.
 {groups()}
+
+// The groups of the ASCII characters, most of what is typed, read without a search.
+{ascii()}
 // clang-format on
 
 template <std::size_t N>
@@ -179,6 +191,9 @@ int columnsOf(char32_t c) {{
 namespace {{
 
 std::uint32_t groupOf(char32_t c) {{
+    if (c < 0x80) {{
+        return ASCII_GROUPS[c];
+    }}
     if (c > 0x10ffff) {{
         return 0;
     }}

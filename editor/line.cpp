@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
+#include <memory>
 #include <utility>
 
 #include "editor/characters.h"
@@ -24,11 +24,15 @@ bool inWhiteSpace(std::string_view text, std::size_t at) {
 // Back over the graphemes not `in` a class, then over those in it.
 template <typename Predicate>
 std::size_t back(std::string_view text, std::size_t at, Predicate in) {
-    while (at > 0 && !in(text, previousGrapheme(text, at))) {
-        at = previousGrapheme(text, at);
-    }
-    while (at > 0 && in(text, previousGrapheme(text, at))) {
-        at = previousGrapheme(text, at);
+    // Each grapheme's start is found once.
+    for (const bool inside : {false, true}) {
+        while (at > 0) {
+            const std::size_t before = previousGrapheme(text, at);
+            if (in(text, before) != inside) {
+                break;
+            }
+            at = before;
+        }
     }
     return at;
 }
@@ -253,11 +257,16 @@ void Line::edit(std::size_t from, std::size_t length, std::string_view replaceme
         ++forgotten;
     }
     if (forgotten > 0) {
-        // Moved into a new list, not down this one: a string moved onto one
-        // that is kept would keep its buffer, however little it then holds.
-        const auto kept = changes.begin() + static_cast<std::ptrdiff_t>(forgotten);
-        changes = std::vector<Change>(std::make_move_iterator(kept),
-                                      std::make_move_iterator(changes.end()));
+        // Moved down the list in place, without a new one at every step once
+        // it is full; each is made anew from the one it takes, as a string
+        // moved onto one that is kept would keep its buffer, however little
+        // it then holds.
+        for (std::size_t i = forgotten; i < changes.size(); ++i) {
+            Change& into = changes[i - forgotten];
+            std::destroy_at(&into);
+            std::construct_at(&into, std::move(changes[i]));
+        }
+        changes.erase(changes.end() - static_cast<std::ptrdiff_t>(forgotten), changes.end());
     }
     shown.replace(from, length, replacement);
     point = cursorAfter;

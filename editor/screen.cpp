@@ -139,7 +139,16 @@ std::string shown(std::string_view text, int width) {
     return out;
 }
 
-Painter::Painter(bool oneRow) : dumb(oneRow) {}
+Painter::Painter(bool oneRow) : dumb(oneRow) {
+    // Room for a row of a common terminal from the start, so that the
+    // first keys do not grow these a step at a time.
+    constexpr std::size_t ROOM = 80;
+    layout.text.reserve(ROOM);
+    layout.bytes.reserve(ROOM);
+    layout.glyphs.reserve(ROOM);
+    replaced.reserve(ROOM);
+    replacedBytes.reserve(ROOM);
+}
 
 std::size_t Painter::layOut(std::string_view prompt, std::string_view text, std::size_t cursor,
                             int width, bool keep) {

@@ -1145,7 +1145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Shown shown(screen);
     editor::Editor edit(complete, {});
     Model model;
-    std::string out;
+    static std::string out;  // what is drawn, kept from one input to the next for its memory
+    out.clear();
     const auto begin = [&] {
         shown.feed(out);
         shown.begin();

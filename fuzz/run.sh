@@ -31,9 +31,11 @@ fuzz() {
 # libFuzzer's entropic schedule keeps, at every execution, the frequency of
 # each feature seen; over the whole program's few thousand features that
 # took half the time of each run, and the faults planted are found as fast
-# without it. So it is for the terminal layer, whose inputs are short.
+# without it. So it is for the line editor (8% more inputs a second, and a
+# planted fault in Alt-D found in 4 to 32 s where the entropic schedule took
+# 31 s to more than 60) and for the terminal layer, whose inputs are short.
 fuzz intset_fuzz $((seconds / 3)) -entropic=0 -dict=fuzz/intset.dict fuzz/corpus fuzz/regressions
 fuzz completion_fuzz $((seconds / 6)) -dict=fuzz/intset.dict fuzz/completion_corpus
 fuzz command_line_fuzz $((seconds / 6)) fuzz/command_line_corpus
-fuzz editor_fuzz $((seconds / 6)) fuzz/editor_corpus
+fuzz editor_fuzz $((seconds / 6)) -entropic=0 fuzz/editor_corpus
 fuzz terminal_fuzz $((seconds / 6)) -entropic=0 fuzz/terminal_corpus

@@ -19,7 +19,15 @@ Screen::Screen(int columns, int rowCount) {
 void Screen::reset(int columns, int rowCount) {
     width = std::max(columns, 1);
     height = std::max(rowCount, 1);
-    grid.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Cell{});
+    // Only the cells that may have been written are blanked again; the rest
+    // are blank already, and so are the cells added.
+    for (std::size_t r = 0; r < reach_.size(); ++r) {
+        const auto begin = grid.begin() + static_cast<std::ptrdiff_t>(r * rowWidth);
+        std::fill(begin, begin + reach_[r], Cell{});
+    }
+    rowWidth = static_cast<std::size_t>(width);
+    grid.resize(rowWidth * static_cast<std::size_t>(height));
+    reach_.assign(static_cast<std::size_t>(height), 0);
     wraps_.assign(static_cast<std::size_t>(height), 0);
     top = 0;
     marks.clear();
@@ -230,6 +238,8 @@ void Screen::put(char32_t c, int columns) {
     if (columns == 2) {
         row[static_cast<std::size_t>(cursorX) + 1].half = 2;
     }
+    int& written = reach_[rowIndex(cursorY)];
+    written = std::max(written, cursorX + columns);
     cursorX += columns;
     if (cursorX >= width) {
         cursorX = width - 1;
@@ -277,12 +287,19 @@ void Screen::blank(int y, int x) {
 }
 
 void Screen::erase(int y, int from, int to) {
-    if (from < to) {
-        // The halves of wide characters cut by either end go too.
+    int& written = reach_[rowIndex(y)];
+    if (from < to && from < written) {
+        // The halves of wide characters cut by either end go too; past the
+        // cells written, every cell is blank already.
         blank(y, from);
-        blank(y, to - 1);
+        if (to - 1 < written) {
+            blank(y, to - 1);
+        }
         const std::span<Cell> row = cells(y);
-        std::fill(row.begin() + from, row.begin() + to, Cell{});
+        std::fill(row.begin() + from, row.begin() + std::min(to, written), Cell{});
+        if (to >= written) {
+            written = from;
+        }
     }
     if (from == 0 && to == width) {
         wrapped(y) = 0;
@@ -299,7 +316,9 @@ void Screen::lineFeed() {
     }
     top = rowIndex(1);  // the top row becomes the bottom one
     const std::span<Cell> last = cells(height - 1);
-    std::fill(last.begin(), last.end(), Cell{});
+    int& written = reach_[rowIndex(height - 1)];
+    std::fill(last.begin(), last.begin() + written, Cell{});
+    written = 0;
     wrapped(height - 1) = 0;
     ++scrolledOff;
 }
@@ -317,12 +336,14 @@ void Screen::store(const std::vector<Line>& rows) {
     height = static_cast<int>(rows.size());
     width = static_cast<int>(rows.front().cells.size());
     top = 0;
+    rowWidth = static_cast<std::size_t>(width);
     grid.clear();
     wraps_.clear();
     for (const Line& row : rows) {
         grid.insert(grid.end(), row.cells.begin(), row.cells.end());
         wraps_.push_back(row.wrapped ? 1 : 0);
     }
+    reach_.assign(rows.size(), width);  // any cell may be written
 }
 
 void Screen::resize(int columns, int rowCount) {

@@ -115,6 +115,10 @@ private:
     // it in turn (the first ones after the last), so that a scroll moves none.
     std::vector<Cell> grid;
     std::vector<std::uint8_t> wraps_;  // each row's wrap flag, in the same order
+    // Each row's cells past which none has been written since it was last
+    // blank, in the same order; and the width the rows were laid out with.
+    std::vector<int> reach_;
+    std::size_t rowWidth = 0;
     std::size_t top = 0;
     std::u32string marks;  // the combining characters of every cell, end to end
     int cursorX = 0;
