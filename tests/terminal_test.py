@@ -9,41 +9,28 @@ import os
 import platform
 import shlex
 import shutil
-import subprocess
 import sys
 import struct
 import tempfile
 import termios
-import time
 import unittest
-import uuid
+
+from tmux_session import TmuxSession
 
 BIN = None
-# A wait goes on while the screen changes, for up to TIMEOUT seconds; once
-# the screen has stayed as it is for QUIET seconds, what is awaited is not
-# coming, and the wait fails with the screen.
-TIMEOUT = 60.0
-QUIET = 5.0
 
 # The system call in which the program waits for a key (pselect6), where
 # /proc tells it; elsewhere any wait in a system call is taken for it.
 WAITING = {"x86_64": "270", "aarch64": "72"}.get(platform.machine())
 
 
-class Terminal:
+class Terminal(TmuxSession):
     """One tmux session of 80 by 24 running `command` in sh, on a server of its own."""
 
     def __init__(self, command, edited=True):
         self.edited = edited  # whether the program edits lines, and is waited for
-        self.socket = f"intset-test-{uuid.uuid4().hex}"
-        self.tmux("new-session", "-d", "-x", "80", "-y", "24", "sh")
-        self.tmux("set-option", "-g", "status", "off")
-        self.wait_for("#", lambda screen: screen.rstrip().endswith("#"))
+        super().__init__("test")
         self.keys("clear; " + command, "Enter")
-
-    def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
-                              check=True, capture_output=True, text=True).stdout
 
     def keys(self, *keys):
         """Sends `keys`; after each that ends a line (Enter, Ctrl-C), and
@@ -90,34 +77,8 @@ class Terminal:
         waiting = state == "S" and (call == WAITING if WAITING else call.isdigit())
         return raw and unread == 0 and waiting
 
-    def screen(self):
-        """The screen, each line without the blanks a redraw may leave at its end."""
-        text = self.tmux("capture-pane", "-p", "-N")
-        return "\n".join(line.rstrip(" ") for line in text.split("\n"))
-
     def lines(self):
         return [line.rstrip() for line in self.screen().rstrip("\n").split("\n")]
-
-    def wait_for(self, what, ready):
-        start = last = time.monotonic()
-        seen = None
-        while True:
-            screen = self.screen()
-            if ready(screen):
-                return screen
-            now = time.monotonic()
-            if screen != seen:
-                seen, last = screen, now
-            if now >= min(start + TIMEOUT, last + QUIET):
-                raise AssertionError(f"waited {now - start:.1f} s for {what!r}, the screen as it"
-                                     f" is for the last {now - last:.1f} s:\n{screen.rstrip()}")
-            time.sleep(0.05)
-
-    def wait_text(self, text):
-        return self.wait_for(text, lambda screen: text in screen)
-
-    def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
 
 
 class AtATerminal(unittest.TestCase):

@@ -16,35 +16,27 @@ character is undefined for the program, as a Windows console has none.
 import os
 import shlex
 import shutil
-import subprocess
 import sys
-import time
 import unittest
-import uuid
+
+from tmux_session import TmuxSession
 
 WINE = None
 BIN = None
-TIMEOUT = 60.0
 EMPTY = "()-()-()-()-()-()-()"
 
 
-class Console:
+class Console(TmuxSession):
     """One tmux session of 80 by 24 running the program under wine in sh."""
 
     def __init__(self):
-        self.socket = f"intset-wine-{uuid.uuid4().hex}"
-        self.tmux("new-session", "-d", "-x", "80", "-y", "24", "sh")
-        self.tmux("set-option", "-g", "status", "off")
-        self.wait_for("#", lambda screen: screen.rstrip().endswith("#"))
+        # Wine may take a while to start the program, with nothing shown.
+        super().__init__("wine", quiet=20.0)
         command = (f"clear; stty susp undef; LC_ALL=C.UTF-8 WINEDEBUG=-all {shlex.quote(WINE)} "
                    f"{shlex.quote(BIN)}; echo status=$?")
         self.tmux("send-keys", "-l", command)
         self.tmux("send-keys", "Enter")
         self.wait_for("the first prompt", lambda screen: screen.startswith("set>"))
-
-    def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
-                              check=True, capture_output=True, text=True).stdout
 
     def keys(self, *keys):
         """Sends `keys` in order: the console keeps them for the program in
@@ -66,30 +58,6 @@ class Console:
         self.wait_for(shown, ready)
         self.tmux("send-keys", "C-c")
         self.wait_text(shown + "^C\n")
-
-    def cursor(self):
-        return tuple(int(n) for n in self.tmux("display-message", "-p",
-                                                "#{cursor_x} #{cursor_y}").split())
-
-    def screen(self):
-        """The screen, each line without the blanks a redraw may leave at its end."""
-        text = self.tmux("capture-pane", "-p", "-N")
-        return "\n".join(line.rstrip(" ") for line in text.split("\n"))
-
-    def wait_for(self, what, ready):
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            screen = self.screen()
-            if ready(screen):
-                return screen
-            time.sleep(0.05)
-        raise AssertionError(f"waited for {what!r}; the screen:\n{self.screen()}")
-
-    def wait_text(self, text):
-        return self.wait_for(text, lambda screen: text in screen)
-
-    def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
 
 
 class AtAWindowsConsole(unittest.TestCase):
