@@ -75,14 +75,17 @@ void Editor::State::draw(std::string& out, std::string_view suffix) {
     }
     const std::string_view before = search.active ? std::string_view(searchPrompt) : shownPrompt();
     changed = false;
+    // The painter finds what changed, from where the line first changed
+    // since it was drawn on, and draws nothing for a key that changed
+    // nothing.
+    const std::size_t unchanged = line.unchanged();
+    line.drawn();
     if (suffix.empty()) {
-        // The painter finds what changed, and draws nothing for a key that
-        // changed nothing.
-        painter.draw(before, line.text(), line.cursor(), size.columns, size.rows, out);
+        painter.draw(before, line.text(), line.cursor(), size.columns, size.rows, out, unchanged);
     } else {
         std::string text(line.text());
         text += suffix;
-        painter.draw(before, text, text.size(), size.columns, size.rows, out);
+        painter.draw(before, text, text.size(), size.columns, size.rows, out, unchanged);
     }
 }
 

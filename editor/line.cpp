@@ -269,6 +269,7 @@ void Line::edit(std::size_t from, std::size_t length, std::string_view replaceme
         changes.erase(changes.end() - static_cast<std::ptrdiff_t>(forgotten), changes.end());
     }
     shown.replace(from, length, replacement);
+    same = std::min(same, from);
     point = cursorAfter;
 }
 
@@ -295,6 +296,7 @@ void Line::undo() {
     }
     const Change& change = changes.back();
     shown.replace(change.at, change.inserted.size(), change.removed);
+    same = std::min(same, change.at);
     point = change.cursor;
     changes.pop_back();
 }
@@ -353,6 +355,7 @@ void Line::store() {
 void Line::load(std::size_t slot) {
     at = slot;
     shown = textOf(slot);
+    same = 0;
     point = shown.size();
     if (slot == history.size()) {
         changes = std::move(typingChanges);
@@ -438,6 +441,7 @@ void Line::forget() {
     release(typing);
     release(typingChanges);
     release(shown);
+    same = 0;
     point = 0;
     release(changes);
     last = Last::Other;
@@ -473,6 +477,7 @@ bool Line::find(std::size_t entry, std::size_t offset, bool forward) {
             foundAt = where;
             matched = true;
             shown = text;
+            same = 0;
             point = where;
             return true;
         }
@@ -537,6 +542,7 @@ void Line::shortenSearch() {
         foundAt = savedPoint;
         matched = false;
         shown = textOf(savedAt);
+        same = 0;
         point = savedPoint;
         searching.failed = false;
         return;

@@ -108,10 +108,11 @@ void appendDrawn(std::string& out, char32_t c) {
     }
 }
 
-// The first place where `a` and `b` differ, or the length of the shorter.
-std::size_t firstDifference(std::string_view a, std::string_view b) {
+// The first place where `a` and `b` differ, or the length of the shorter;
+// they are known to agree on their first `from` bytes.
+std::size_t firstDifference(std::string_view a, std::string_view b, std::size_t from) {
     const std::size_t common = std::min(a.size(), b.size());
-    std::size_t at = 0;
+    std::size_t at = std::min(from, common);
     // By blocks, each size narrowing the place down for the next.
     for (const std::size_t block : {std::size_t{4096}, std::size_t{256}, std::size_t{16}}) {
         while (at + block <= common && std::memcmp(a.data() + at, b.data() + at, block) == 0) {
@@ -151,7 +152,7 @@ Painter::Painter(bool oneRow) : dumb(oneRow) {
 }
 
 std::size_t Painter::layOut(std::string_view prompt, std::string_view text, std::size_t cursor,
-                            int width, bool keep) {
+                            int width, bool keep, std::size_t unchanged) {
     Layout& d = layout;
     // The glyphs that stay as they were: on the same width, those read from
     // before the first byte of the prompt or, with the same prompt, of the
@@ -167,7 +168,7 @@ std::size_t Painter::layOut(std::string_view prompt, std::string_view text, std:
         samePrompt = prompt == d.prompt;
         const std::string_view was = samePrompt ? std::string_view(d.text) : d.prompt;
         const std::string_view now = samePrompt ? text : prompt;
-        const std::size_t differ = firstDifference(was, now);
+        const std::size_t differ = firstDifference(was, now, samePrompt ? unchanged : 0);
         textKept = samePrompt ? differ : 0;
         same = samePrompt && differ == was.size() && differ == now.size();
         const std::size_t change = (samePrompt ? prompt.size() : 0) + differ;
@@ -249,7 +250,7 @@ std::size_t Painter::layOut(std::string_view prompt, std::string_view text, std:
 }
 
 void Painter::draw(std::string_view prompt, std::string_view text, std::size_t cursor, int width,
-                   int rows, std::string& out) {
+                   int rows, std::string& out, std::size_t unchanged) {
     width = std::max(width, 1);
     rows = std::max(rows, 1);
     const bool fresh = !drawn || width != layout.width || (!dumb && rows != height);
@@ -257,7 +258,7 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
     answer = {-1, -1};  // an answer is for the one drawing after it
     const Place lastEnd = layout.end;
     const Place lastCursor = layout.cursor;
-    const std::size_t kept = layOut(prompt, text, cursor, width, !fresh);
+    const std::size_t kept = layOut(prompt, text, cursor, width, !fresh, unchanged);
     height = rows;
     if (dumb) {
         drawRow(fresh, lastCursor, out);

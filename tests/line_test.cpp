@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -739,6 +740,55 @@ TEST(Editor, CompletesWithTab) {
         EXPECT_NE(session.out.find("71           72\r\n... and 3 more\r\n"), std::string::npos)
             << session.out;
     }
+}
+
+// The painter compares the text from where the line says it first changed
+// since it was drawn: that place must never be past a change, whatever the
+// keys (a wrong one would leave old text on the screen).
+TEST(Line, TellsWhereItFirstChangedSinceItWasDrawn) {
+    using editor::Command;
+    editor::Line line;
+    for (const char* entered : {"add 12 日本", "delete 3", "search x"}) {
+        line.insert(entered);
+        line.enter();
+    }
+    const char32_t codes[] = {U'a', U' ', U'1', U'\u65e5', U'\u0301', U'x'};
+    std::string drawn;
+    std::uint32_t seed = 1;
+    for (int step = 0; step < 20000; ++step) {
+        seed = seed * 1103515245U + 12345U;
+        const auto command =
+            static_cast<Command>((seed >> 16) % (static_cast<std::uint32_t>(Command::Quit) + 1));
+        const char32_t code = codes[(seed >> 8) % std::size(codes)];
+        if (command == Command::Accept) {
+            line.enter();
+        } else if (command == Command::Interrupt) {
+            line.withdraw();
+        } else if (line.apply(command, code) == editor::Line::Result::End) {
+            line.withdraw();
+        }
+        const std::string_view text = line.text();
+        const std::size_t unchanged = line.unchanged();
+        SCOPED_TRACE(step);
+        ASSERT_LE(unchanged, std::min(text.size(), drawn.size()));
+        ASSERT_EQ(text.substr(0, unchanged), std::string_view(drawn).substr(0, unchanged));
+        if (step % 3 != 0) {  // sometimes several keys come before a drawing
+            line.drawn();
+            drawn = text;
+        }
+    }
+    // A key that changes one place tells it: a move changes nothing, typing
+    // at the end only the end.
+    line.withdraw();
+    line.insert("add 12");
+    line.drawn();
+    line.apply(Command::Left);
+    EXPECT_EQ(line.unchanged(), 6U);
+    line.apply(Command::End);
+    line.apply(Command::Insert, U'3');
+    EXPECT_EQ(line.unchanged(), 6U);
+    line.apply(Command::DeleteBack);
+    EXPECT_EQ(line.unchanged(), 6U);
 }
 
 }  // namespace

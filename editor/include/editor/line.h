@@ -3,6 +3,7 @@
 // out changed. No terminal, no drawing.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -77,6 +78,13 @@ public:
     // How many lines the history holds.
     [[nodiscard]] std::size_t historySize() const { return history.size(); }
 
+    // How many bytes text() begins with as it was at the last drawn(): the
+    // lowest place it changed at since then (all of it, if it did not), so
+    // that the painter compares the text from there on only.
+    [[nodiscard]] std::size_t unchanged() const { return std::min(same, shown.size()); }
+    // The line, as it is now, was drawn.
+    void drawn() { same = shown.size(); }
+
 private:
     // A change, and what takes it back: `inserted` replaced `removed` at `at`;
     // taken back, the cursor goes to `cursor`.
@@ -124,6 +132,7 @@ private:
     bool find(std::size_t entry, std::size_t offset, bool forward);
 
     std::string shown;
+    std::size_t same = 0;  // see unchanged()
     std::size_t point = 0;
     std::vector<Change> changes;  // of the line in the slot `at`
     Last last = Last::Other;

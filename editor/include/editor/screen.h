@@ -33,9 +33,12 @@ public:
     // terminal. A size other than the last one redraws the whole line once;
     // otherwise only what changed is sent. Of a line taller than the window,
     // the rows around the cursor are drawn, and no row above the window's
-    // top is ever moved to.
+    // top is ever moved to. `unchanged`: the text is known to begin with
+    // that many bytes of the last drawing's text (line.h's unchanged()), so
+    // that only the rest is compared to find the first change, and a key
+    // costs what it changes, not the line's length.
     void draw(std::string_view prompt, std::string_view text, std::size_t cursor, int width,
-              int height, std::string& out);
+              int height, std::string& out, std::size_t unchanged = 0);
 
     // The terminal's answer to where its cursor is (ESC [ 6 n), counted from
     // 1, asked after its size changed and before the draw for the new size,
@@ -99,7 +102,7 @@ private:
     };
 
     std::size_t layOut(std::string_view prompt, std::string_view text, std::size_t cursor,
-                       int width, bool keep);
+                       int width, bool keep, std::size_t unchanged);
     void drawRows(bool shorter, std::size_t from, std::string& out);
     // `over`: the drawing starts on the line's first row, and the rows
     // below it hold only the old drawing.
