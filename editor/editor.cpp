@@ -278,23 +278,35 @@ Event Editor::feed(unsigned char byte, std::string& out) {
 
 Event Editor::feed(std::string_view bytes, std::string& out, std::size_t& used) {
     for (used = 0; used < bytes.size();) {
-        for (const Key& key : state->reader.feed(static_cast<unsigned char>(bytes[used++]))) {
-            const std::optional<Command> command = commandOf(key);
-            if (!command || !state->allowed(*command)) {
-                continue;
-            }
-            const Event event = state->act(*command, key.code, out);
-            if (event != Event::None) {
-                return event;
-            }
+        const Event event = take(static_cast<unsigned char>(bytes[used++]), out);
+        if (event != Event::None) {
+            return event;
         }
     }
     // Drawn once for all the bytes taken, a paste's as well: what was
     // pasted shows even when its end mark is late or never comes.
+    draw(out);
+    return Event::None;
+}
+
+Event Editor::take(unsigned char byte, std::string& out) {
+    for (const Key& key : state->reader.feed(byte)) {
+        const std::optional<Command> command = commandOf(key);
+        if (!command || !state->allowed(*command)) {
+            continue;
+        }
+        const Event event = state->act(*command, key.code, out);
+        if (event != Event::None) {
+            return event;
+        }
+    }
+    return Event::None;
+}
+
+void Editor::draw(std::string& out) {
     if (state->changed) {
         state->draw(out);
     }
-    return Event::None;
 }
 
 void Editor::resize(Size size, std::string& out, std::optional<CursorReport> report) {

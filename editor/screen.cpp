@@ -451,9 +451,11 @@ void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out)
     // A glyph that starts a row is written from the end of the row before,
     // which is filled first when a wide glyph did not fit there; a row not
     // drawn yet is reached as the terminal wraps into it, after the last
-    // glyph of a full row before it is written again.
+    // glyph of a full row before it is written again. So is the row after
+    // a line that ends at the last column: a move down would stop at the
+    // window's bottom, where the terminal's wrap scrolls.
     Place place = from < count ? Place{d.glyphs[from].row, d.glyphs[from].column} : d.end;
-    if (from > 0 && from < count && place.column == 0) {
+    if (from > 0 && from <= count && place.column == 0) {
         const Glyph& before = d.glyphs[from - 1];
         const Place end{before.row, before.column + before.columns};
         if (end.column < d.width) {

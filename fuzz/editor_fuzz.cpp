@@ -1,7 +1,9 @@
 // Fuzz target: the line editor against a model of its key table, written
 // apart from the editor's code. The first byte is the terminal's width (1 to
-// 200 columns); the rest are the bytes typed. After every byte, the line the
-// editor shows and its cursor must be the model's, and so must what the byte
+// 200 columns), the second how many bytes each read of the terminal brings
+// (1 to 16; the line is drawn after each read, as the editor draws keys typed
+// ahead); the rest are the bytes typed. After every byte, the line the
+// editor holds and its cursor must be the model's, and so must what the byte
 // made of it: a line entered (and which), the end of the input, a line
 // withdrawn, a stop or a quit. The model knows every key of the table (text,
 // moves, deletions, kills and yanks, Ctrl-T, undo, the history, the
@@ -42,8 +44,11 @@ void check(bool holds, const char* what) {
 }
 
 // Completion from the word before the cursor when it is ASCII, made only of
-// the word itself, repeated: a single match, two that share more than the
-// word, a list with some left out, or nothing, by the word's length.
+// the word and its first byte, repeated: a single match, two that share more
+// than the word, a list with some left out, or nothing, by the word's length.
+// Each Tab adds a byte or two, as the program's completions do, not the word
+// again: a line that doubled at each Tab would be at its longest within a
+// few keys, and every key after would cost as much as a long line does.
 editor::Matches complete(std::string_view before, std::size_t limit) {
     const std::size_t start = before.find_last_of(' ');
     const std::string word(before.substr(start == std::string_view::npos ? 0 : start + 1));
@@ -54,19 +59,16 @@ editor::Matches complete(std::string_view before, std::size_t limit) {
         return found;  // the program's completions are ASCII: numbers and command words
     }
     found.typed = word.size();
+    const auto longer = [&](std::size_t by) { return word + std::string(by, word.front()); };
     switch (word.size() % 4) {
     case 0:
-        found.words = {word + word};
+        found.words = {longer(1)};
         found.complete = true;
         break;
-    case 1: found.words = {word + word, word + word + word}; break;
+    case 1: found.words = {longer(1), longer(2)}; break;
     case 2:
-        for (std::size_t i = 1; i <= 3 && found.words.size() < limit; ++i) {
-            std::string repeated;
-            for (std::size_t j = 0; j < i; ++j) {
-                repeated += word;
-            }
-            found.words.push_back(repeated);
+        for (std::size_t i = 0; i < 3 && found.words.size() < limit; ++i) {
+            found.words.push_back(longer(i));
         }
         found.more = 3;
         break;
@@ -174,15 +176,27 @@ std::size_t stepOn(std::string_view text, std::size_t at) {
     return at;
 }
 
+// The start of the character that holds the byte before `at`.
+std::size_t characterBefore(std::string_view text, std::size_t at) {
+    do {
+        --at;
+    } while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80);
+    return at;
+}
+
 // The start of the grapheme that ends at or holds the byte before `at`: the
-// graphemes are found forth from a place before `at` where one surely
-// begins, an ASCII character after another.
+// graphemes are found forth from the nearest place before `at` where one
+// surely begins, whatever came before: a character that no rule joins to the
+// one before it (a regional indicator after another may or may not be).
 std::size_t stepBack(std::string_view text, std::size_t at) {
-    std::size_t start = at - 1;
-    while (start > 0
-           && !(static_cast<unsigned char>(text[start]) < 0x80
-                && static_cast<unsigned char>(text[start - 1]) < 0x80)) {
-        --start;
+    std::size_t start = characterBefore(text, at);
+    while (start > 0) {
+        const char32_t previous = codeAt(text, characterBefore(text, start));
+        const char32_t c = codeAt(text, start);
+        if (!extendsGrapheme(previous, c, true) && !extendsGrapheme(previous, c, false)) {
+            break;
+        }
+        start = characterBefore(text, start);
     }
     for (std::size_t end = stepOn(text, start); end < at; end = stepOn(text, start)) {
         start = end;
@@ -1126,11 +1140,12 @@ bool insideCharacter(std::string_view text, std::size_t at) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
+    if (size < 2) {
         return 0;
     }
     const int width = 1 + data[0] % 200;
-    const std::string_view keys(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::size_t read = 1 + data[1] % 16;
+    const std::string_view keys(reinterpret_cast<const char*>(data + 2), size - 2);
     bool typed[256] = {};
     for (const char c : keys) {
         const auto byte = static_cast<unsigned char>(c);
@@ -1156,7 +1171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     begin();
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const auto byte = static_cast<unsigned char>(keys[i]);
-        const editor::Event event = edit.feed(byte, out);
+        const editor::Event event = edit.take(byte, out);
         const editor::Event expected = model.feed(byte);
         const std::string_view text = edit.text();
         if (!model.lost
@@ -1200,7 +1215,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case editor::Event::Suspend: edit.redraw(out); break;
         case editor::Event::None: break;
         }
+        if ((i + 1) % read == 0) {
+            edit.draw(out);  // the end of a read
+        }
     }
+    edit.draw(out);
     shown.feed(out);
     return 0;
 }

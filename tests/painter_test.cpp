@@ -543,6 +543,41 @@ TEST(Painter, FinishesOnAFreshRowBelowTheLine) {
     }
 }
 
+TEST(Painter, FinishesBelowARowTheTerminalHasNotReached) {
+    // A line taller than the window, drawn from its top with the cursor
+    // there, its last row not written; then shortened to end at the last
+    // column of the window's bottom row, the cursor after it. The row the
+    // line now ends before was never on the screen: Enter gets there by the
+    // terminal's own wrap, which scrolls, not by a move that would stop at
+    // the bottom and leave Enter erasing the last row.
+    const struct {
+        int width;
+        int height;
+        std::string longer;
+    } rows[] = {
+        {1, 8, "~d:Y"},                 // the prompt five rows, the line three
+        {10, 4, std::string(36, 'x')},  // four full rows and one character
+        {10, 4, std::string(45, 'x')},  // five full rows
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.width << " wide, " << row.longer.size());
+        Terminal t(row.width, false, row.height);
+        t.screen.reset(row.width, row.height);  // from the window's top row
+        t.draw("set> ", "", 0);
+        t.draw("set> ", row.longer, 0);
+        const std::size_t full = static_cast<std::size_t>(row.width * row.height) - 5;
+        const std::string text = row.longer.substr(0, full);
+        t.draw("set> ", text, text.size());
+        t.finish();
+        ASSERT_TRUE(t.screen.ok()) << t.screen.fault();
+        EXPECT_EQ(t.screen.cursorRow(), row.height - 1);
+        EXPECT_EQ(t.screen.cursorColumn(), 0);
+        const std::string line = drawnAt("set> " + text, row.width);
+        EXPECT_EQ(t.screen.text(0, row.height - 2),
+                  line.substr(static_cast<std::size_t>(row.width)));
+    }
+}
+
 TEST(Painter, DrawsAfreshWhereItIsToldTo) {
     Terminal t(10);
     t.draw("set> ", "add 123456789", 3);

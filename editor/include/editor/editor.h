@@ -82,6 +82,13 @@ public:
     // them: keys typed ahead, and pastes, are drawn as they stand at the end.
     Event feed(std::string_view bytes, std::string& out, std::size_t& used);
 
+    // The two halves of `feed`: `take` takes one byte and acts on its key,
+    // drawing only what an event draws (the line it ends, a listing, a
+    // withdrawn line); `draw` then draws the line once for all the bytes
+    // taken since it was last drawn, or nothing if they changed nothing.
+    Event take(unsigned char byte, std::string& out);
+    void draw(std::string& out);
+
     // The terminal changed its size: the line is drawn again for it. With
     // `report`, where the terminal put the cursor on the new size, asked
     // after the change: it tells the painter how the terminal moved the rows
