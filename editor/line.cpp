@@ -242,31 +242,26 @@ void Line::edit(std::size_t from, std::size_t length, std::string_view replaceme
     }
     if (typed && last == Last::Typing && !changes.empty() && changes.back().removed.empty()
         && length == 0 && changes.back().at + changes.back().inserted.size() == from) {
-        changes.back().inserted.append(replacement);
+        Change& run = changes.back();
+        undoBytes -= bytesOf(run);
+        run.inserted.append(replacement);
+        undoBytes += bytesOf(run);
     } else {
         changes.push_back({from, std::string(shown.substr(from, length)), std::string(replacement),
                            from + length});
+        undoBytes += bytesOf(changes.back());
     }
-    std::size_t bytes = 0;
-    for (const Change& change : changes) {
-        bytes += bytesOf(change);
+    // The oldest steps past the bounds are forgotten: emptied at once, and
+    // taken off the list a batch at a time, so that a full list is not moved
+    // down a step at every edit.
+    while (changes.size() - forgotten > UNDO_STEPS || undoBytes > UNDO_BYTES) {
+        Change& oldest = changes[forgotten++];
+        undoBytes -= bytesOf(oldest);
+        std::destroy_at(&oldest);
+        std::construct_at(&oldest);
     }
-    std::size_t forgotten = 0;
-    while (changes.size() - forgotten > UNDO_STEPS || bytes > UNDO_BYTES) {
-        bytes -= bytesOf(changes[forgotten]);
-        ++forgotten;
-    }
-    if (forgotten > 0) {
-        // Moved down the list in place, without a new one at every step once
-        // it is full; each is made anew from the one it takes, as a string
-        // moved onto one that is kept would keep its buffer, however little
-        // it then holds.
-        for (std::size_t i = forgotten; i < changes.size(); ++i) {
-            Change& into = changes[i - forgotten];
-            std::destroy_at(&into);
-            std::construct_at(&into, std::move(changes[i]));
-        }
-        changes.erase(changes.end() - static_cast<std::ptrdiff_t>(forgotten), changes.end());
+    if (forgotten >= FORGOTTEN_BATCH || forgotten == changes.size()) {
+        dropForgotten();
     }
     shown.replace(from, length, replacement);
     same = std::min(same, from);
@@ -290,6 +285,22 @@ Line::Last Line::kill(std::size_t from, std::size_t to, bool backward) {
     return Last::Kill;
 }
 
+// Takes the steps forgotten off the front of the list. Each step kept is
+// made anew from the one it moves down onto, as a string moved onto one that
+// is kept would keep its buffer, however little it then holds.
+void Line::dropForgotten() {
+    if (forgotten == 0) {
+        return;
+    }
+    for (std::size_t i = forgotten; i < changes.size(); ++i) {
+        Change& into = changes[i - forgotten];
+        std::destroy_at(&into);
+        std::construct_at(&into, std::move(changes[i]));
+    }
+    changes.erase(changes.end() - static_cast<std::ptrdiff_t>(forgotten), changes.end());
+    forgotten = 0;
+}
+
 void Line::undo() {
     if (changes.empty()) {
         return;
@@ -298,7 +309,11 @@ void Line::undo() {
     shown.replace(change.at, change.inserted.size(), change.removed);
     same = std::min(same, change.at);
     point = change.cursor;
+    undoBytes -= bytesOf(change);
     changes.pop_back();
+    if (changes.size() == forgotten) {
+        dropForgotten();  // none left to take back
+    }
 }
 
 // Swaps the characters either side of the cursor and moves on past both; at
@@ -335,6 +350,7 @@ std::string_view Line::textOf(std::size_t slot) const {
 void Line::store() {
     if (at == history.size()) {
         typing = shown;
+        dropForgotten();
         typingChanges = std::move(changes);
     } else {
         Entry& entry = history[at];
@@ -344,12 +360,14 @@ void Line::store() {
         } else {
             release(entry.edited);
         }
+        dropForgotten();
         entry.undo = std::move(changes);
         entry.left = ++leaving;
         hold(entry);
         forgetEdits(at);
     }
     release(changes);
+    undoBytes = 0;
 }
 
 void Line::load(std::size_t slot) {
@@ -364,6 +382,11 @@ void Line::load(std::size_t slot) {
         changes = std::move(history[slot].undo);
         release(history[slot].undo);
         hold(history[slot]);
+    }
+    forgotten = 0;
+    undoBytes = 0;
+    for (const Change& change : changes) {
+        undoBytes += bytesOf(change);
     }
 }
 
@@ -444,6 +467,8 @@ void Line::forget() {
     same = 0;
     point = 0;
     release(changes);
+    forgotten = 0;
+    undoBytes = 0;
     last = Last::Other;
     searching = {};
 }

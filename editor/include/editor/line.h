@@ -111,6 +111,7 @@ private:
               std::size_t cursorAfter, bool typing);
     Last kill(std::size_t from, std::size_t to, bool backward);
     void undo();
+    void dropForgotten();
     void transpose();
     void insertCharacter(char32_t code);
 
@@ -134,7 +135,11 @@ private:
     std::string shown;
     std::size_t same = 0;  // see unchanged()
     std::size_t point = 0;
-    std::vector<Change> changes;  // of the line in the slot `at`
+    std::vector<Change> changes;  // of the line in the slot `at`, oldest first
+    std::size_t forgotten = 0;    // how many of them, at the front, are forgotten
+    std::size_t undoBytes = 0;    // what the others hold
+    // Forgotten steps are taken off the list this many at a time.
+    static constexpr std::size_t FORGOTTEN_BATCH = 16;
     Last last = Last::Other;
     std::string killed;
 
