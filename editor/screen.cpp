@@ -654,6 +654,9 @@ bool Painter::moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept,
         return false;
     }
     const int windowTop = top() + shift;
+    if (endShown && std::min(lastRow, endRow) < windowTop) {
+        return false;  // the line's end would be written from above the window's top
+    }
     if (row < windowTop) {
         stale = true;  // what changed above the window is not drawn
     }
