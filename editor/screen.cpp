@@ -38,6 +38,17 @@
 // began higher, rows of the old drawing may then stay above it; nothing
 // written before the line is lost on either.
 //
+// A change of the prompt alone, before the same text (a search's prompt, as
+// its pattern grows or shrinks and the match stays), moves the text along
+// its rows: on each row shown, the terminal inserts or deletes the prompt's
+// change in columns where the change begins, or at the row's start below it
+// (ESC [ n @, ESC [ n P), and only the change and the characters that cross
+// a row's start or end are written, the row's last column with the pending
+// wrap that follows. That holds where each glyph is as many columns into the
+// line as those before it take, on the old drawing and on the new (no row
+// that a wide character did not fill), and the change is on one row; the
+// line is drawn again otherwise.
+//
 // A line taller than the window: the painter knows how far down it has
 // written, and so which of its rows are still on the screen. It never moves
 // above the window's top, and it does not write rows the window cannot show:

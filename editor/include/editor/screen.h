@@ -1,7 +1,8 @@
 // The painter: draws the prompt and the line on a terminal of a given size
-// with the few ANSI sequences that every emulator since the VT100 knows (CR,
-// cursor up, down, forward and back, erase in line and in display), and
-// remembers what it drew, so that the next drawing sends only what changed.
+// with the few ANSI sequences that every emulator since the VT102 knows (CR,
+// cursor up, down, forward and back, erase in line and in display, insert
+// and delete characters), and remembers what it drew, so that the next
+// drawing sends only what changed.
 // No terminal database is read. A terminal that cannot move the cursor
 // (TERM dumb, empty or unset) gets one row, drawn with CR, backspace and
 // spaces, that scrolls sideways as readline's does there.
