@@ -38,6 +38,17 @@
 // began higher, rows of the old drawing may then stay above it; nothing
 // written before the line is lost on either.
 //
+// A change of the prompt alone, before the same text (a search's prompt, as
+// its pattern grows or shrinks and the match stays), moves the text along
+// its rows: on each row shown, the terminal inserts or deletes the prompt's
+// change in columns where the change begins, or at the row's start below it
+// (ESC [ n @, ESC [ n P), and only the change and the characters that cross
+// a row's start or end are written, the row's last column with the pending
+// wrap that follows. That holds where each glyph is as many columns into the
+// line as those before it take, on the old drawing and on the new (no row
+// that a wide character did not fill), and the change is on one row; the
+// line is drawn again otherwise.
+//
 // A line taller than the window: the painter knows how far down it has
 // written, and so which of its rows are still on the screen. It never moves
 // above the window's top, and it does not write rows the window cannot show:
@@ -228,10 +239,14 @@ std::size_t Painter::layOut(std::string_view prompt, std::string_view text, std:
                 place = {place.row + 1, 0};
             }
         }
+        if (d.padded >= kept) {
+            d.padded = NONE;
+        }
         for (std::size_t i = kept; i < d.glyphs.size(); ++i) {
             Glyph& glyph = d.glyphs[i];
             if (!dumb && place.column + glyph.columns > width) {
                 place = {place.row + 1, 0};
+                d.padded = std::min(d.padded, i);
             }
             glyph.row = place.row;
             glyph.column = place.column;
@@ -258,6 +273,12 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
     answer = {-1, -1};  // an answer is for the one drawing after it
     const Place lastEnd = layout.end;
     const Place lastCursor = layout.cursor;
+    // A search's prompt that changed before the same text: the text may be
+    // moved along, where the rows were and are laid out without a gap.
+    const std::size_t lastPrompt = layout.prompt.size();
+    const bool promptOnly = !fresh && !dumb && layout.padded == NONE && prompt != layout.prompt
+                            && firstDifference(layout.text, text, unchanged) == text.size()
+                            && text.size() == layout.text.size();
     const std::size_t kept = layOut(prompt, text, cursor, width, !fresh, unchanged);
     height = rows;
     if (dumb) {
@@ -293,7 +314,11 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
         const Place end = layout.end;
         const bool shorter =
             lastEnd.row > end.row || (lastEnd.row == end.row && lastEnd.column > end.column);
-        drawRows(shorter, firstChange(kept), out);
+        if (promptOnly && layout.padded == NONE && moveAlong(lastEnd, lastPrompt, kept, out)) {
+            drawRows(false, layout.glyphs.size(), out);  // the cursor, and the rows down to it
+        } else {
+            drawRows(shorter, firstChange(kept), out);
+        }
     }
     drawn = true;
 }
@@ -568,8 +593,136 @@ void Painter::drawRows(bool shorter, std::size_t from, std::string& out) {
     }
     if (change) {
         write(start, std::max(windowTop + height - 1, cursor), shorter, out);
+        if (cursor < top() + shift) {
+            // The space after a full last row at the window's bottom took
+            // the cursor's row off its top: the window around the cursor.
+            drawWindow(height, out);
+            return;
+        }
     }
     moveTo(onScreen(d.cursor), out);
+}
+
+bool Painter::moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept, std::string& out) {
+    // The glyphs are in columns one after another, so that a glyph's place
+    // is a count of columns into the line, on either drawing. The two differ
+    // in a run of columns on one row (`begin` up to `oldRest` before, up to
+    // `newRest` now), and the glyphs after it are the same, moved by `by`.
+    const Layout& d = layout;
+    const int width = d.width;
+    const std::size_t count = d.glyphs.size();
+    const auto columnOf = [&](const Glyph& g) { return g.row * width + g.column; };
+    const auto textStart = [](const std::vector<Glyph>& glyphs, std::size_t promptSize) {
+        return static_cast<std::size_t>(
+            std::partition_point(glyphs.begin(), glyphs.end(),
+                                 [&](const Glyph& g) { return g.source < promptSize; })
+            - glyphs.begin());
+    };
+    const std::size_t first = firstChange(kept);
+    // The text's glyphs are the same on both, and so are the prompt's last
+    // ones that are alike.
+    std::size_t oldRest = textStart(replaced, lastPrompt);
+    std::size_t newRest = textStart(d.glyphs, d.prompt.size());
+    if (count - newRest != replaced.size() - oldRest) {
+        return false;
+    }
+    const auto alike = [&](const Glyph& a, const Glyph& b) {
+        return a.columns == b.columns
+               && std::string_view(replacedBytes).substr(a.start, a.length)
+                      == std::string_view(d.bytes).substr(b.start, b.length);
+    };
+    while (oldRest + kept > first && newRest > first
+           && alike(replaced[oldRest - 1], d.glyphs[newRest - 1])) {
+        --oldRest;
+        --newRest;
+    }
+    const int lastColumns = lastEnd.row * width + lastEnd.column;
+    const int columns = d.end.row * width + d.end.column;
+    const int begin = first < count ? columnOf(d.glyphs[first]) : columns;
+    const int oldTo = oldRest < replaced.size() ? columnOf(replaced[oldRest]) : lastColumns;
+    const int newTo = newRest < count ? columnOf(d.glyphs[newRest]) : columns;
+    const int by = newTo - oldTo;
+    const int row = begin / width;
+    if (lastColumns == 0 || columns == 0 || begin % width + std::max(oldTo, newTo) - begin > width
+        || by <= -width) {
+        return false;
+    }
+    if (by < 0) {
+        // What is deleted must end where a glyph of the old drawing starts,
+        // not in the middle of a wide one.
+        std::size_t i = first - kept;
+        while (i < oldRest && columnOf(replaced[i]) < begin - by) {
+            ++i;
+        }
+        if ((i < oldRest ? columnOf(replaced[i]) : oldTo) != begin - by) {
+            return false;
+        }
+    }
+    // The rows shown: all the way to the line's end, or full rows on both
+    // drawings down to the last one drawn.
+    const int lastRow = (lastColumns - 1) / width;  // of the last glyph, before and now
+    const int endRow = (columns - 1) / width;
+    const bool endShown = shownLast >= lastEnd.row;
+    if (!endShown && shownLast >= std::min(lastRow, endRow)) {
+        return false;
+    }
+    const int windowTop = top() + shift;
+    if (endShown && std::min(lastRow, endRow) < windowTop) {
+        return false;  // the line's end would be written from above the window's top
+    }
+    if (row < windowTop) {
+        stale = true;  // what changed above the window is not drawn
+    }
+    const int rows = std::min(by > 0 ? lastRow : by < 0 ? endRow : row, shownLast);
+    // The insert or the delete, where what it keeps is more than it costs.
+    const int cost = by == 0 ? 0 : 3 + (std::abs(by) > 9 ? 2 : std::abs(by) > 1 ? 1 : 0);
+    for (int r = std::max(row, windowTop); r <= rows; ++r) {
+        const int rowStart = r * width;
+        const int full = rowStart + width;
+        const int rowEnd = std::min(full, columns);  // of what the row holds now
+        const int from = r == row ? begin : rowStart;
+        // Written again: the change, on its row, and what comes in across
+        // the row's start (an insert) or its end (a delete).
+        int to = std::min(r == row ? newTo : rowStart + std::max(by, 0), rowEnd);
+        int tail = full + by;
+        if (by < 0 && (tail <= to || (rowEnd == full && full - to <= cost))) {
+            to = rowEnd;
+        }
+        if (by > 0 && rowEnd - to <= cost) {
+            to = rowEnd;
+        }
+        if (by != 0 && to < (by > 0 ? rowEnd : full)) {
+            moveTo(onScreen({r, from - rowStart}), out);
+            appendMove(out, std::abs(by), by > 0 ? '@' : 'P');
+        }
+        writeColumns(from, to, out);
+        if (by < 0 && tail > to) {
+            writeColumns(tail, rowEnd, out);
+        }
+    }
+    if (endShown && by > 0 && d.end.row > lastRow) {
+        // The line goes on below its last row: written through from the
+        // last glyph there, so that the terminal wraps into the row below.
+        write(std::min(firstOnRow(lastRow + 1), count) - 1, d.end.row, false, out);
+    } else if (endShown && by < 0 && lastEnd.row > endRow) {
+        write(count, d.end.row, true, out);  // what was below the line's end erased
+    }
+    return true;
+}
+
+void Painter::writeColumns(int from, int to, std::string& out) {
+    const Layout& d = layout;
+    if (from >= to) {
+        return;
+    }
+    auto glyph = std::partition_point(d.glyphs.begin(), d.glyphs.end(), [&](const Glyph& g) {
+        return g.row * d.width + g.column < from;
+    });
+    moveTo(onScreen({from / d.width, from % d.width}), out);
+    for (; glyph != d.glyphs.end() && glyph->row * d.width + glyph->column < to; ++glyph) {
+        out.append(d.bytes, glyph->start, glyph->length);
+        at.column += glyph->columns;
+    }
 }
 
 void Painter::drawRow(bool fresh, Place lastCursor, std::string& out) {

@@ -514,6 +514,191 @@ TEST(Painter, DrawsALineTallerThanTheWindow) {
     }
 }
 
+// The rows that `line` takes from the first column of a screen `width`
+// wide, as the painter draws it, each as the screen model shows a row.
+std::vector<std::string> rowsDrawn(std::string_view line, int width) {
+    const std::string drawn = drawnAt(line, width);
+    std::vector<std::string> rows(1);
+    int column = 0;
+    for (std::size_t at = 0; at < drawn.size();) {
+        const editor::Utf8Character c = editor::decodeUtf8(drawn, at);
+        const std::size_t length = std::max<std::size_t>(c.length, 1);
+        const int columns = columnsOf(c.code);
+        if (columns > 0 && column == width) {
+            rows.emplace_back();
+            column = 0;
+        }
+        rows.back().append(drawn, at, length);
+        column += columns;
+        at += length;
+    }
+    if (column == width) {
+        rows.emplace_back();  // where the cursor goes after a full last row
+    }
+    for (std::string& row : rows) {
+        row.erase(row.find_last_not_of(' ') + 1);
+    }
+    return rows;
+}
+
+// The screen shows rows of the prompt and the text in order around the
+// cursor, which is where it should be, blank rows below the line's end, and
+// the rows shown wrap into one another, one line for the terminal.
+void expectWindow(const Terminal& t, std::string_view prompt, std::string_view text,
+                  std::size_t cursor) {
+    const Screen& screen = t.screen;
+    ASSERT_TRUE(screen.ok()) << screen.fault();
+    const int width = screen.columns();
+    const std::string line = std::string(prompt).append(text);
+    const std::vector<std::string> rows = rowsDrawn(line, width);
+    // The cursor is where the next glyph goes, after the space that fills a
+    // row before a wide one that does not fit.
+    std::size_t next = prompt.size() + cursor;
+    if (cursor < text.size()) {
+        next += std::max<std::size_t>(editor::decodeUtf8(line, next).length, 1);
+    }
+    const std::vector<std::string> before = rowsDrawn(line.substr(0, next), width);
+    int cursorRow = static_cast<int>(before.size()) - 1;
+    int cursorColumn = columnsIn(before.back());
+    if (cursor < text.size()) {
+        cursorColumn -= columnsIn(
+            shown(line.substr(prompt.size() + cursor, next - prompt.size() - cursor), width));
+        if (cursorColumn < 0) {
+            --cursorRow;  // the next glyph fills its row's last columns
+            cursorColumn += width;
+        }
+    }
+    EXPECT_EQ(screen.cursorColumn(), cursorColumn);
+    EXPECT_FALSE(screen.wrapPending());
+    const auto lineRows = static_cast<int>(rows.size());
+    // The rows that hold glyphs: the one after a full last row is erased
+    // from its first column on one column, which ends the wrap into it.
+    const int glyphRows = lineRows - (rows.back().empty() ? 1 : 0);
+    for (int y = 0; y < screen.rows(); ++y) {
+        const int r = y - screen.cursorRow() + cursorRow;
+        if (r >= 0 && r < lineRows) {
+            EXPECT_EQ(screen.row(y), rows[static_cast<std::size_t>(r)]) << "row " << y;
+            if (r + 1 < glyphRows && y + 1 < screen.rows()) {
+                EXPECT_TRUE(screen.wraps(y)) << "row " << y << " does not wrap into the next";
+            }
+        } else if (r >= lineRows) {
+            EXPECT_EQ(screen.row(y), "") << "row " << y;
+        }
+    }
+}
+
+// A search's prompt, as the editor draws it.
+std::string searchPrompt(std::string_view pattern, bool failed = false, bool forward = false) {
+    std::string prompt = failed ? "(failed " : "(";
+    prompt += forward ? "i-search)`" : "reverse-i-search)`";
+    return prompt.append(pattern).append("': ");
+}
+
+// A search key whose match does not move changes the prompt alone: the text
+// after it is moved along its rows by the terminal (ESC [ n @ and ESC [ n P)
+// where they are laid out without a gap, and drawn again where they are not;
+// either way the screen shows the line as it is, on a line of one row, of
+// many, of more than the window holds, ending at a row's last column.
+TEST(Painter, MovesTheTextAlongForASearchPrompt) {
+    const std::string wide = "\xe4\xb8\x80";  // two columns
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;
+        std::string match;  // in the text, where the cursor is
+    } keys[] = {
+        {"the pattern grows", searchPrompt("ab"), searchPrompt("abc"), "abc"},
+        {"the pattern shrinks", searchPrompt("abc"), searchPrompt("ab"), "abc"},
+        {"the pattern grows by a wide character", searchPrompt("a"), searchPrompt("a" + wide),
+         "a" + wide},
+        {"the pattern shrinks by a wide character", searchPrompt("a" + wide), searchPrompt("a"),
+         "a" + wide},
+        {"the search fails", searchPrompt("ab"), searchPrompt("abq", true), "ab"},
+        {"the search no longer fails", searchPrompt("abq", true), searchPrompt("ab"), "ab"},
+        {"the search turns forward", searchPrompt("ab"), searchPrompt("ab", false, true), "ab"},
+        {"the search begins", "set> ", searchPrompt(""), "ab"},
+        {"the search ends", searchPrompt("ab"), "set> ", "ab"},
+    };
+    // What is sent, on ten columns, for a line of five rows with the cursor
+    // on its fourth: on the change's row the insert or the delete and the
+    // pattern's character, on each row below the character that crosses
+    // its start or its end.
+    const std::string five = "pppppppabcsssssssssssss";
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;
+        std::string text;
+        const char* sent;
+    } exact[] = {
+        {"a character typed", searchPrompt("ab"), searchPrompt("abc"), five,
+         "\x1b[A\x1b[@c\x1b[B\r\x1b[@p\x1b[B\r\x1b[@s\x1b[A\x1b[C"},
+        {"a character deleted", searchPrompt("abc"), searchPrompt("ab"), five.substr(1),
+         "\x1b[A\x1b[D\x1b[P\x1b[8Cp\r\x1b[B\x1b[P\x1b[9Cs\r\x1b[B\x1b[P\x1b[A\x1b[C"},
+    };
+    for (const auto& row : exact) {
+        SCOPED_TRACE(row.name);
+        Terminal t(10);
+        t.draw(row.before, row.text, 7);
+        t.draw(row.after, row.text, 7);
+        expectWindow(t, row.after, row.text, 7);
+        EXPECT_EQ(t.sent, row.sent);
+    }
+    for (const int width : {1, 2, 10, 80}) {
+        for (const auto& key : keys) {
+            // The texts: of one row, of several, of many; and padded so that
+            // the line ends at a row's last column before the key or after it.
+            std::vector<std::string> texts = {
+                "x" + key.match + "y", std::string(30, 'p') + key.match + std::string(40, 's')};
+            texts.push_back(std::string(200, 'p') + key.match + std::string(150, 's'));
+            for (const std::string& prompt : {key.before, key.after}) {
+                std::string text = std::string(30, 'p') + key.match;
+                while (editor::rowsOf(prompt + text + "s", width)
+                       == editor::rowsOf(prompt + text, width)) {
+                    text += 's';
+                }
+                texts.push_back(text);
+            }
+            for (const std::string& text : texts) {
+                for (const bool late : {false, true}) {
+                    const std::size_t cursor = late ? text.rfind(key.match) : text.find(key.match);
+                    for (const int height : {400, 4}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << key.name << ", width " << width << ", height " << height
+                                     << ", " << text.size() << " bytes, cursor " << cursor);
+                        Terminal t(width, false, height);
+                        t.draw(key.before, text, cursor);
+                        expectWindow(t, key.before, text, cursor);
+                        t.draw(key.after, text, cursor);
+                        expectWindow(t, key.after, text, cursor);
+                        t.draw(key.before, text, cursor);  // and back
+                        expectWindow(t, key.before, text, cursor);
+                        t.finish();
+                        ASSERT_TRUE(t.screen.ok()) << t.screen.fault();
+                        // Enter leaves the line whole above the next row.
+                        const auto entered = [&](int first) {
+                            std::string there = t.screen.text(first, t.screen.cursorRow() - 1);
+                            there.erase(there.find_last_not_of(' ') + 1);
+                            return there;
+                        };
+                        std::string whole = drawnAt(key.before + text, width);
+                        whole.erase(whole.find_last_not_of(' ') + 1);
+                        if (editor::rowsOf(key.before + text, width) >= height) {
+                            EXPECT_TRUE(whole.ends_with(entered(0)));  // its first rows went off
+                            continue;
+                        }
+                        int first = t.screen.cursorRow() - 1;
+                        while (first > 0 && entered(first) != whole) {
+                            --first;
+                        }
+                        EXPECT_EQ(entered(first), whole);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(Painter, FinishesOnAFreshRowBelowTheLine) {
     const struct {
         const char* name;
@@ -696,6 +881,52 @@ TEST(ScreenModel, MovesAndErases) {
     EXPECT_TRUE(screen.ok()) << screen.fault();
 }
 
+// ESC [ n @ and ESC [ n P: the rest of the row moves right or left from the
+// cursor, what goes past the last column is lost, blanks come in; the cursor
+// stays, a pending wrap ends, and a row's wrap into the next stays.
+TEST(ScreenModel, InsertsAndDeletesAsXtermDoes) {
+    const std::string wide = "\xe4\xb8\x80";
+    const std::string acute = "\xcc\x81";
+    const struct {
+        const char* name;
+        std::string bytes;  // onto a screen 10 columns wide
+        std::string row;    // the first row then
+        int column;         // the cursor's
+    } rows[] = {
+        {"an insert", "abcdefghij\r\x1b[3C\x1b[2@", "abc  defgh", 3},
+        {"a delete", "abcdefghij\r\x1b[3C\x1b[2P", "abcfghij", 3},
+        {"one by default, the last column lost", "abcdefghij\r\x1b[@\x1b[P\x1b[P", "bcdefghi", 0},
+        {"an insert past the end", "abcdefghij\r\x1b[3C\x1b[20@", "abc", 3},
+        {"a delete past the end", "abcdefghij\r\x1b[3C\x1b[20P", "abc", 3},
+        {"at the last column", "abcdefghij\r\x1b[9C\x1b[@x", "abcdefghix", 10},
+        {"a delete, then the row's end written", "abcdefghij\r\x1b[P\x1b[9Cz", "bcdefghijz", 10},
+        {"wide characters and marks moved whole", "a" + wide + "e" + acute + "b\r\x1b[2@",
+         "  a" + wide + "e" + acute + "b", 0},
+        {"a wide character deleted", "a" + wide + "b\r\x1b[C\x1b[2P", "ab", 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Screen screen(10, 3);
+        screen.feed(row.bytes);
+        EXPECT_EQ(screen.row(0), row.row);
+        EXPECT_EQ(screen.cursorColumn() + (screen.wrapPending() ? 1 : 0), row.column);
+        EXPECT_TRUE(screen.ok()) << screen.fault();
+    }
+    // The wrap into the next row stays; after a pending wrap, the row is
+    // written over where the cursor was (a fault: terminals differ there).
+    Screen screen(4, 3);
+    screen.feed("abcdefgh\r\x1b[A\x1b[@\x1b[B\x1b[P\r\x1b[A");
+    EXPECT_EQ(screen.row(0), " abc");
+    EXPECT_EQ(screen.row(1), "fgh");
+    EXPECT_TRUE(screen.wraps(0));
+    EXPECT_EQ(screen.text(0, 1), "abcfgh");
+    EXPECT_TRUE(screen.ok()) << screen.fault();
+    screen.feed("abcd\x1b[Px");
+    EXPECT_EQ(screen.row(0), "abcx");
+    EXPECT_EQ(screen.cursorRow(), 0);
+    EXPECT_FALSE(screen.ok());
+}
+
 TEST(ScreenModel, FlagsWhatItDoesNotKnow) {
     const char* const faults[] = {
         "\x1b[?2004h",
@@ -718,8 +949,15 @@ TEST(ScreenModel, FlagsWhatItDoesNotKnow) {
         "abcd\x1b[B",
         "abcd\x1b[D",
         "abcd\x1b[J",
+        "abcd\x1b[@",
+        "abcd\x1b[P",
         "abcd\n",
         "abc\xe4\xb8\x80",
+        // An insert or a delete that cuts a wide character in two.
+        "a\xe4\xb8\x80\r\x1b[2C\x1b[@",
+        "a\xe4\xb8\x80\r\x1b[C\x1b[P",
+        "a\xe4\xb8\x80\r\x1b[2P",
+        "a\xe4\xb8\x80\r\x1b[2@",
     };
     for (const char* bytes : faults) {
         SCOPED_TRACE(testing::PrintToString(std::string(bytes)));

@@ -148,7 +148,7 @@ void Screen::sequence(char final) {
         return;
     }
     if (pending && final != 'H') {
-        flag("a cursor move or an erase while a wrap is pending");
+        flag("a cursor move, an erase, an insert or a delete while a wrap is pending");
     }
     switch (final) {
     case 'A': cursorY = std::max(cursorY - n, 0); break;
@@ -190,9 +190,47 @@ void Screen::sequence(char final) {
         default: flag("an erase in display of an unknown kind"); break;
         }
         break;
-    default: flag("a control sequence that is not a move or an erase"); break;
+    case '@': insert(n); break;
+    case 'P': remove(n); break;
+    default: flag("a control sequence that is not a move, an erase, an insert or a delete"); break;
     }
     pending = false;
+}
+
+bool Screen::cutsWide(int x) {
+    if (x > 0 && x < width && cells(cursorY)[static_cast<std::size_t>(x)].half == 2) {
+        flag("an insert or a delete that cuts a wide character in two");
+        return true;
+    }
+    return false;
+}
+
+void Screen::insert(int n) {
+    // The cells from the cursor on move right, those pushed past the last
+    // column are lost, and blanks come in at the cursor, which stays.
+    n = std::min(n, width - cursorX);
+    if (cutsWide(cursorX) || cutsWide(width - n)) {
+        return;
+    }
+    const std::span<Cell> row = cells(cursorY);
+    std::move_backward(row.begin() + cursorX, row.end() - n, row.end());
+    std::fill(row.begin() + cursorX, row.begin() + cursorX + n, Cell{});
+    int& written = reach_[rowIndex(cursorY)];
+    if (written > cursorX) {
+        written = std::min(written + n, width);
+    }
+}
+
+void Screen::remove(int n) {
+    // The cells from the cursor on move left over the `n` deleted, and
+    // blanks come in at the row's end; the cursor stays.
+    n = std::min(n, width - cursorX);
+    if (cutsWide(cursorX) || cutsWide(cursorX + n)) {
+        return;
+    }
+    const std::span<Cell> row = cells(cursorY);
+    std::move(row.begin() + cursorX + n, row.end(), row.begin() + cursorX);
+    std::fill(row.end() - n, row.end(), Cell{});
 }
 
 void Screen::take(char32_t c) {

@@ -1,17 +1,21 @@
 // A small VT100 screen, for checking what the painter draws: a grid of cells
 // that takes text (UTF-8; wide characters take two cells, combining ones join
 // the cell before), CR, LF, BS and BEL (ignored), and ESC [ n A, B, C, D, K,
-// J and H. It wraps as a VT100 does: after the last column is written the
-// cursor stays on it with a wrap pending, the next character goes on to the
-// next row, and CR, a cursor move or an erase ends the pending state. Each row
-// remembers whether the text wrapped from it into the next, and an erase of a
-// whole row ends that for the row above too (tmux does so), as `reflow` and
-// `text` count on. Any other byte or sequence, and what terminals do
-// differently (a move other than CR, a line feed, a backspace or an erase
-// while a wrap is pending; a wide character in the last column, which some
-// wrap and some cut), are faults: the first one is kept, and `ok()` turns
-// false. Widths come from the editor's own `columnsOf`, as a terminal and the
-// program must agree on them.
+// J, H, @ and P (insert and delete characters as xterm does: the rest of the
+// row moves right, what goes past its end lost, or left, blanks coming in at
+// its end; the cursor stays). It wraps as a VT100 does: after the last column
+// is written the cursor stays on it with a wrap pending, the next character
+// goes on to the next row, and CR, a cursor move, an erase, an insert or a
+// delete ends the pending state. Each row remembers whether the text wrapped
+// from it into the next (an insert or a delete leaves that as it was), and an
+// erase of a whole row ends that for the row above too (tmux does so), as
+// `reflow` and `text` count on. Any other byte or sequence, and what
+// terminals do differently (a move other than CR, a line feed, a backspace,
+// an erase, an insert or a delete while a wrap is pending; a wide character
+// in the last column, which some wrap and some cut; an insert or a delete
+// that cuts a wide character in two), are faults: the first one is kept, and
+// `ok()` turns false. Widths come from the editor's own `columnsOf`, as a
+// terminal and the program must agree on them.
 #pragma once
 
 #include <cstdint>
@@ -88,6 +92,12 @@ private:
     void join(char32_t mark);
     void blank(int y, int x);
     void erase(int y, int from, int to);
+    // ESC [ n @ and ESC [ n P on the cursor's row.
+    void insert(int n);
+    void remove(int n);
+    // Whether the cell at `x` on the cursor's row is the right half of a
+    // wide character, which an insert or a delete there would cut (flagged).
+    bool cutsWide(int x);
     void lineFeed();
     // Row `y` of the screen, counted from its top, and whether it wrapped.
     [[nodiscard]] std::size_t rowIndex(int y) const {

@@ -99,6 +99,30 @@ class Pyte(unittest.TestCase):
                 finally:
                     session.close()
 
+    def test_a_search_key_whose_match_does_not_move(self):
+        # Each key changes the search's prompt alone, and the line after it
+        # moves along its rows (ESC [ @ and ESC [ P): on a window that holds
+        # the line and on one that holds a part of it.
+        at = SEARCHED.index("qwerty")
+        for height in (24, 3):
+            with self.subTest(height=height):
+                session = Session(BIN, columns=40, rows=height)
+                try:
+                    session.enter(SEARCHED.encode() + b"\r")
+                    session.type(b"\x12q")  # Ctrl-R
+                    session.wait(lambda: window_shown(session, SEARCHED, at, 40, height,
+                                                      search_prompt("q")), "the line found")
+                    for key, pattern, failed in SEARCH_KEYS:
+                        session.seen = b""
+                        session.type(key.encode())
+                        session.wait(lambda: window_shown(session, SEARCHED, at, 40, height,
+                                                          search_prompt(pattern, failed)),
+                                     f"the search for {pattern!r}")
+                        self.assertRegex(session.seen, rb"\x1b\[[0-9]*[@P]",
+                                         f"the line moved along for {pattern!r}")
+                finally:
+                    session.close()
+
     def drawn_from(self, session, text, cursor):
         """Waits until the screen shows the prompt and `text` from some row
         down, whole, nothing below, with the cursor `cursor` characters into
@@ -213,29 +237,48 @@ def write_rows_before(session, count, height):
     return rows
 
 
+def window_shown(session, text, cursor, width, height, prompt=PROMPT):
+    """Whether the screen shows the rows of the prompt and `text` around the
+    cursor, which is `cursor` characters into the text, in order, with
+    nothing below the line."""
+    lines = session.lines()
+    rows, _ = layout(prompt + text, width)
+    expected = [row.rstrip() for row in rows]
+    if expected[-1] == "":
+        expected.pop()
+    _, (y, x) = layout(prompt + text[:cursor], width)
+    cy, cx = session.cursor()
+    if cx != x:
+        return False
+    # Every row from the cursor's up and down shows the line's rows.
+    for row in range(height):
+        r = row - cy + y
+        if 0 <= r < len(expected) and lines[row] != expected[r]:
+            return False
+        if r >= len(expected) and lines[row] != "":
+            return False
+    return True
+
+
+def search_prompt(pattern, failed=False):
+    return f"({'failed ' if failed else ''}reverse-i-search)`{pattern}': "
+
+
+# A line of several rows entered, then found by a search for "q", and keys
+# that leave its match where it is: the pattern growing, a key that fails,
+# Backspaces.
+SEARCHED = "add " + digits(100) + "qwerty" + digits(60)
+SEARCH_KEYS = [("w", "qw", False), ("e", "qwe", False), ("z", "qwez", True),
+               ("\x7f", "qwe", False), ("\x7f", "qw", False)]
+
+
 def check_after_resize(test, session, before, text, cursor, width, height):
     """The rows written before the line are still there, those that went
     off the top excepted, and the line is drawn whole below them, or, when it
     is taller than the window, the rows of it around the cursor. Returns the
     rows before the line that are still on the screen."""
     def ready():
-        lines = session.lines()
-        rows, _ = layout(PROMPT + text, width)
-        expected = [row.rstrip() for row in rows]
-        if expected[-1] == "":
-            expected.pop()
-        _, (y, x) = layout(PROMPT + text[:cursor], width)
-        cy, cx = session.cursor()
-        if cx != x:
-            return False
-        # Every row from the cursor's up and down shows the line's rows.
-        for row in range(height):
-            r = row - cy + y
-            if 0 <= r < len(expected) and lines[row] != expected[r]:
-                return False
-            if r >= len(expected) and lines[row] != "":
-                return False
-        return True
+        return window_shown(session, text, cursor, width, height)
 
     session.wait(ready, f"the line at {width} columns")
     lines = session.lines()
@@ -368,6 +411,31 @@ class Tmux(unittest.TestCase):
                     self.assertEqual(lines[:len(before)], before)
                 finally:
                     self.end_case()
+
+    def test_a_search_key_whose_match_does_not_move(self):
+        # The line moved along its rows by the terminal stays one line.
+        at = SEARCHED.index("qwerty")
+        self.begin_case()
+        try:
+            self.start(40, 24)
+            self.type(SEARCHED)
+            self.tmux("send-keys", "Enter")
+            self.wait(lambda: self.capture()[-1].endswith(PROMPT.rstrip()), "the next prompt")
+            self.tmux("send-keys", "C-r")
+            self.type("q")
+            for key, pattern, failed in SEARCH_KEYS:
+                mark = len(self.output())
+                if key == "\x7f":
+                    self.tmux("send-keys", "BSpace")
+                else:
+                    self.type(key)
+                line = search_prompt(pattern, failed) + SEARCHED
+                _, (_, x) = layout(search_prompt(pattern, failed) + SEARCHED[:at], 40)
+                self.wait(lambda: self.visible()[-1:] == [line] and self.cursor()[1] == x,
+                          f"the search for {pattern!r}")
+                self.assertRegex(self.output()[mark:], rb"\x1b\[[0-9]*[@P]")
+        finally:
+            self.end_case()
 
     def shown(self, text, width):
         lines = self.capture()

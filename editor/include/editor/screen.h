@@ -1,7 +1,8 @@
 // The painter: draws the prompt and the line on a terminal of a given size
-// with the few ANSI sequences that every emulator since the VT100 knows (CR,
-// cursor up, down, forward and back, erase in line and in display), and
-// remembers what it drew, so that the next drawing sends only what changed.
+// with the few ANSI sequences that every emulator since the VT102 knows (CR,
+// cursor up, down, forward and back, erase in line and in display, insert
+// and delete characters), and remembers what it drew, so that the next
+// drawing sends only what changed.
 // No terminal database is read. A terminal that cannot move the cursor
 // (TERM dumb, empty or unset) gets one row, drawn with CR, backspace and
 // spaces, that scrolls sideways as readline's does there.
@@ -70,6 +71,7 @@ public:
     [[nodiscard]] int rowsBelowCursor() const;
 
 private:
+    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
     // One character as drawn, with the combining characters that follow it.
     struct Glyph {
         std::size_t source;  // where it starts in the prompt followed by the text
@@ -93,6 +95,10 @@ private:
         Place end;     // after the last glyph
         Place cursor;  // where the cursor is left
         int width = 0;
+        // The first glyph that starts a row because it did not fit at the end
+        // of the row before (a wide one), or none: every glyph is then as
+        // many columns into the line as the glyphs before it take.
+        std::size_t padded = NONE;
     };
     // What the dumb painter shows of the line on its one row.
     struct View {
@@ -104,6 +110,12 @@ private:
     std::size_t layOut(std::string_view prompt, std::string_view text, std::size_t cursor,
                        int width, bool keep, std::size_t unchanged);
     void drawRows(bool shorter, std::size_t from, std::string& out);
+    // After a change of the prompt alone (`lastPrompt` bytes long before):
+    // the text is moved along its rows by the terminal's insert and delete,
+    // where the rows allow; false, with nothing sent, where they do not.
+    bool moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept, std::string& out);
+    // Writes the glyphs from `from` to `to` columns into the line, on one row.
+    void writeColumns(int from, int to, std::string& out);
     // `over`: the drawing starts on the line's first row, and the rows
     // below it hold only the old drawing.
     void drawWindow(int limit, std::string& out, bool over = false);
