@@ -295,7 +295,7 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
         shownLast = layout.end.row;
         stale = false;
         keepAbove = 0;
-        write(firstOnRow(hidden), hidden + height - 1, true, out);
+        write(firstOnRow(hidden), hidden + height - 1, true, out, true);
         moveTo(onScreen(layout.cursor), out);
     } else if (fresh) {
         // From the first column of the row the line is taken to begin on,
@@ -470,7 +470,7 @@ void Painter::moveTo(Place place, std::string& out) {
     at = place;
 }
 
-void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out) {
+void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out, bool keepCursor) {
     const Layout& d = layout;
     const std::size_t count = d.glyphs.size();
     // A glyph that starts a row is written from the end of the row before,
@@ -507,6 +507,15 @@ void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out)
     if (i < count) {
         shownLast = std::max(shownLast, lastRow);
         return;  // the rows below the window are left to be drawn
+    }
+    if (at.column == d.width && keepCursor
+        && d.cursor.row < std::max(reach + shift, d.end.row) - height + 1) {
+        // The line ends at the last column of the window's bottom row, and
+        // the space that takes the cursor to the next row would scroll the
+        // cursor's row off the window's top: the wrap is left pending, and
+        // the row after is reached later, by the terminal's own wrap.
+        shownLast = d.end.row - 1;
+        return;
     }
     shownLast = d.end.row;
     if (at.column == d.width) {
@@ -555,7 +564,7 @@ void Painter::drawWindow(int limit, std::string& out, bool over) {
     base = row;
     shownLast = first;
     stale = first > 0;
-    write(firstOnRow(first), first + limit - 1, whole, out);
+    write(firstOnRow(first), first + limit - 1, whole, out, true);
     moveTo(onScreen(d.cursor), out);
 }
 

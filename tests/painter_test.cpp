@@ -421,7 +421,6 @@ TEST(Painter, LeavesTheLineOneLineForTheTerminal) {
 // above the window is moved to (the screen model would not go there).
 TEST(Painter, DrawsALineTallerThanTheWindow) {
     constexpr int WIDTH = 10;
-    constexpr int HEIGHT = 4;
     const auto check = [&](const Terminal& t, const std::string& text, std::size_t cursor,
                            const std::string& prompt = "set> ") {
         const Screen& screen = t.screen;
@@ -437,7 +436,7 @@ TEST(Painter, DrawsALineTallerThanTheWindow) {
         }
         const int cursorRow = static_cast<int>(before.size()) / width;
         EXPECT_EQ(screen.cursorColumn(), static_cast<int>(before.size()) % width);
-        for (int y = 0; y < HEIGHT; ++y) {
+        for (int y = 0; y < screen.rows(); ++y) {
             const int r = y - screen.cursorRow() + cursorRow;
             if (r >= 0 && r < static_cast<int>(lineRows.size())) {
                 std::string expected = lineRows[static_cast<std::size_t>(r)];
@@ -448,69 +447,74 @@ TEST(Painter, DrawsALineTallerThanTheWindow) {
             }
         }
     };
-    for (const bool top : {true, false}) {
-        SCOPED_TRACE(top ? "from the top" : "from the bottom");
-        Terminal t(WIDTH, false, HEIGHT, top ? 0 : 5);
-        std::string text;
-        t.draw("set> ", text, 0);
-        for (int i = 0; i < 60; ++i) {
-            text += static_cast<char>('a' + i % 26);
+    // On one and two rows the window's top row is the cursor's, which a
+    // space after a full last row at the window's bottom would scroll off.
+    for (const int height : {1, 2, 4}) {
+        SCOPED_TRACE(testing::Message() << "height " << height);
+        for (const bool top : {true, false}) {
+            SCOPED_TRACE(top ? "from the top" : "from the bottom");
+            Terminal t(WIDTH, false, height, top ? 0 : 5);
+            std::string text;
+            t.draw("set> ", text, 0);
+            for (int i = 0; i < 60; ++i) {
+                text += static_cast<char>('a' + i % 26);
+                t.draw("set> ", text, text.size());
+                check(t, text, text.size());
+            }
+            const std::size_t cursors[] = {0, 1, 12, 13, 40, text.size(), 20, 0};
+            for (const std::size_t cursor : cursors) {
+                SCOPED_TRACE(cursor);
+                t.draw("set> ", text, cursor);
+                check(t, text, cursor);
+            }
+            // A search, its prompt in place of the line's, the cursor on a match.
+            const std::string search = "(reverse-i-search)`k': ";
+            for (const std::size_t cursor : {std::size_t{10}, std::size_t{36}, std::size_t{0}}) {
+                SCOPED_TRACE(testing::Message() << "search, cursor " << cursor);
+                t.draw(search, text, cursor);
+                check(t, text, cursor, search);
+            }
+            t.draw("set> ", text, 0);
+            check(t, text, 0);
+            // Typing at the start, which moves every row, and deleting there.
+            for (int i = 0; i < 12; ++i) {
+                text.insert(text.begin(), 'X');
+                t.draw("set> ", text, 1);
+                check(t, text, 1);
+                EXPECT_LE(static_cast<int>(t.sent.size()), WIDTH * height + 32) << "rows not shown";
+            }
+            text.erase(0, 25);
+            t.draw("set> ", text, 0);
+            check(t, text, 0);
             t.draw("set> ", text, text.size());
             check(t, text, text.size());
-        }
-        const std::size_t cursors[] = {0, 1, 12, 13, 40, text.size(), 20, 0};
-        for (const std::size_t cursor : cursors) {
-            SCOPED_TRACE(cursor);
-            t.draw("set> ", text, cursor);
-            check(t, text, cursor);
-        }
-        // A search, its prompt in place of the line's, the cursor on a match.
-        const std::string search = "(reverse-i-search)`k': ";
-        for (const std::size_t cursor : {std::size_t{10}, std::size_t{36}, std::size_t{0}}) {
-            SCOPED_TRACE(testing::Message() << "search, cursor " << cursor);
-            t.draw(search, text, cursor);
-            check(t, text, cursor, search);
-        }
-        t.draw("set> ", text, 0);
-        check(t, text, 0);
-        // Typing at the start, which moves every row, and deleting there.
-        for (int i = 0; i < 12; ++i) {
-            text.insert(text.begin(), 'X');
-            t.draw("set> ", text, 1);
-            check(t, text, 1);
-            EXPECT_LE(static_cast<int>(t.sent.size()), WIDTH * HEIGHT + 32) << "rows not shown";
-        }
-        text.erase(0, 25);
-        t.draw("set> ", text, 0);
-        check(t, text, 0);
-        t.draw("set> ", text, text.size());
-        check(t, text, text.size());
-        // Changes of width, each answered where the terminal put the
-        // cursor, on a terminal that cuts rows and on one that wraps them
-        // again: the rows around the cursor, and none above the top moved to.
-        for (const bool reflows : {false, true}) {
-            SCOPED_TRACE(reflows ? "wrapped again" : "cut");
-            Terminal u(WIDTH, false, HEIGHT, top ? 0 : 5);
-            u.draw("set> ", text, 30);
-            for (const int width : {13, 7, 16, 10}) {
-                SCOPED_TRACE(width);
-                if (reflows) {
-                    u.screen.reflow(width);
-                } else {
-                    u.screen.resize(width, HEIGHT);
+            // Changes of width, each answered where the terminal put the
+            // cursor, on a terminal that cuts rows and on one that wraps them
+            // again: the rows around the cursor, and none above the top moved to.
+            for (const bool reflows : {false, true}) {
+                SCOPED_TRACE(reflows ? "wrapped again" : "cut");
+                Terminal u(WIDTH, false, height, top ? 0 : 5);
+                u.draw("set> ", text, 30);
+                for (const int width : {13, 7, 16, 10}) {
+                    SCOPED_TRACE(width);
+                    if (reflows) {
+                        u.screen.reflow(width);
+                    } else {
+                        u.screen.resize(width, height);
+                    }
+                    u.painter.answered(u.screen.cursorRow() + 1, u.screen.cursorColumn() + 1);
+                    u.draw("set> ", text, 30);
+                    check(u, text, 30);
+                    u.draw("set> ", text, text.size());
+                    check(u, text, text.size());
+                    u.draw("set> ", text, 30);
                 }
-                u.painter.answered(u.screen.cursorRow() + 1, u.screen.cursorColumn() + 1);
-                u.draw("set> ", text, 30);
-                check(u, text, 30);
-                u.draw("set> ", text, text.size());
-                check(u, text, text.size());
-                u.draw("set> ", text, 30);
             }
+            // Enter leaves the line whole above the next row.
+            t.finish();
+            ASSERT_TRUE(t.screen.ok()) << t.screen.fault();
+            EXPECT_EQ(t.screen.cursorColumn(), 0);
         }
-        // Enter leaves the line whole above the next row.
-        t.finish();
-        ASSERT_TRUE(t.screen.ok()) << t.screen.fault();
-        EXPECT_EQ(t.screen.cursorColumn(), 0);
     }
 }
 
@@ -662,7 +666,7 @@ TEST(Painter, MovesTheTextAlongForASearchPrompt) {
             for (const std::string& text : texts) {
                 for (const bool late : {false, true}) {
                     const std::size_t cursor = late ? text.rfind(key.match) : text.find(key.match);
-                    for (const int height : {400, 4}) {
+                    for (const int height : {400, 4, 2, 1}) {
                         SCOPED_TRACE(testing::Message()
                                      << key.name << ", width " << width << ", height " << height
                                      << ", " << text.size() << " bytes, cursor " << cursor);
@@ -760,6 +764,40 @@ TEST(Painter, FinishesBelowARowTheTerminalHasNotReached) {
         const std::string line = drawnAt("set> " + text, row.width);
         EXPECT_EQ(t.screen.text(0, row.height - 2),
                   line.substr(static_cast<std::size_t>(row.width)));
+    }
+}
+
+TEST(Painter, DrawsAWindowThatEndsAtTheLastColumn) {
+    // A line taller than the window that ends at the last column of a row,
+    // drawn afresh at the screen's bottom, where the window taken around the
+    // cursor begins on the cursor's row and ends on the line's last: the
+    // space that would take the cursor past the line's end would scroll the
+    // cursor's row off the window's top. Each row of the line, ten columns
+    // wide, holds a letter of its own.
+    const struct {
+        int height;
+        int rows;  // that the line fills
+        std::size_t cursor;
+    } rows[] = {
+        {1, 2, 10},  // the window is the cursor's row, the line's last
+        {2, 3, 10},  // the cursor on the window's first row of two
+        {3, 3, 0},   // the window holds the line from its first row
+        {4, 4, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.height << " rows high, cursor " << row.cursor);
+        std::string text;
+        for (int i = 0; i < row.rows * 10 - 5; ++i) {
+            text += static_cast<char>('a' + (i + 5) / 10);
+        }
+        Terminal t(10, false, row.height, row.height);
+        t.draw("set> ", text, row.cursor);
+        expectWindow(t, "set> ", text, row.cursor);
+        t.draw("set> ", text, text.size());
+        expectWindow(t, "set> ", text, text.size());
+        t.finish();
+        ASSERT_TRUE(t.screen.ok()) << t.screen.fault();
+        EXPECT_EQ(t.screen.cursorColumn(), 0);
     }
 }
 

@@ -119,7 +119,13 @@ private:
     // `over`: the drawing starts on the line's first row, and the rows
     // below it hold only the old drawing.
     void drawWindow(int limit, std::string& out, bool over = false);
-    void write(std::size_t from, int lastRow, bool erase, std::string& out);
+    // Writes the glyphs from `from` on, down to row `lastRow`, and erases
+    // what is left below the line's end when it gets there and `erase`.
+    // `keepCursor`: the cursor's row is to stay on the screen, and the row
+    // after a line that ends at the last column is not reached where the
+    // terminal would scroll that row off the window's top to get there.
+    void write(std::size_t from, int lastRow, bool erase, std::string& out,
+               bool keepCursor = false);
     void drawRow(bool fresh, Place lastCursor, std::string& out);
     void moveTo(Place place, std::string& out);
     [[nodiscard]] std::size_t firstChange(std::size_t from) const;
