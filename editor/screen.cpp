@@ -66,6 +66,7 @@ namespace editor {
 namespace {
 
 constexpr char32_t REPLACEMENT = 0xfffd;
+constexpr std::size_t ROOM = 80;  // the columns of a common terminal
 
 // Appends ESC [ n `final`, the count left out when it is 1.
 void appendMove(std::string& out, int n, char final) {
@@ -151,16 +152,7 @@ std::string shown(std::string_view text, int width) {
     return out;
 }
 
-Painter::Painter(bool oneRow) : dumb(oneRow) {
-    // Room for a row of a common terminal from the start, so that the
-    // first keys do not grow these a step at a time.
-    constexpr std::size_t ROOM = 80;
-    layout.text.reserve(ROOM);
-    layout.bytes.reserve(ROOM);
-    layout.glyphs.reserve(ROOM);
-    replaced.reserve(ROOM);
-    replacedBytes.reserve(ROOM);
-}
+Painter::Painter(bool oneRow) : dumb(oneRow) {}
 
 std::size_t Painter::layOut(std::string_view prompt, std::string_view text, std::size_t cursor,
                             int width, bool keep, std::size_t unchanged) {
@@ -266,6 +258,16 @@ std::size_t Painter::layOut(std::string_view prompt, std::string_view text, std:
 
 void Painter::draw(std::string_view prompt, std::string_view text, std::size_t cursor, int width,
                    int rows, std::string& out, std::size_t unchanged) {
+    if (drawn && layout.glyphs.capacity() < ROOM) {
+        // Room for a row of a common terminal, so that the keys do not grow
+        // these a step at a time; made with the first key's drawing, not
+        // before the prompt's, which a program's start waits for.
+        layout.text.reserve(ROOM);
+        layout.bytes.reserve(ROOM);
+        layout.glyphs.reserve(ROOM);
+        replaced.reserve(ROOM);
+        replacedBytes.reserve(ROOM);
+    }
     width = std::max(width, 1);
     rows = std::max(rows, 1);
     const bool fresh = !drawn || width != layout.width || (!dumb && rows != height);

@@ -19,7 +19,7 @@ namespace editor::calls {
 
 // Each returns what its system call returns: -1 with errno set on failure.
 int getModes(int fd, termios& modes);        // tcgetattr
-int setModes(int fd, const termios& modes);  // tcsetattr, TCSANOW
+int setModes(int fd, const termios& modes);  // tcsetattr, TCSANOW (on Linux, one TCSETS)
 int windowSize(int fd, winsize& size);       // ioctl TIOCGWINSZ
 int action(int signal, const struct sigaction* now, struct sigaction* before);  // sigaction
 int mask(int how, const sigset_t* now, sigset_t* before);                       // sigprocmask

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstddef>
 
 #include "terminal_calls.h"
 
@@ -16,7 +17,16 @@ int getModes(int fd, termios& modes) {
 }
 
 int setModes(int fd, const termios& modes) {
+#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
+    // One call: the C library's tcsetattr reads the modes before and after
+    // setting them (three calls), to tell whether they took, and the
+    // terminal layer does not ask. The kernel takes the fields its termios
+    // has here, which the C library's begins with, in the same places.
+    static_assert(offsetof(termios, c_line) == 16 && offsetof(termios, c_cc) == 17);
+    return ioctl(fd, TCSETS, &modes);
+#else
     return tcsetattr(fd, TCSANOW, &modes);
+#endif
 }
 
 int windowSize(int fd, winsize& size) {

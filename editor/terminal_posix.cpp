@@ -22,6 +22,10 @@ namespace {
 constexpr std::string_view PASTE_ON = "\x1b[?2004h";
 constexpr std::string_view PASTE_OFF = "\x1b[?2004l";
 
+// What `read` read. Not on the stack of the line being edited: its page is
+// first touched when the first key comes, not before the prompt shows.
+char buffer[4096];
+
 // The terminal's descriptors, as `open` was given them.
 int inFd = 0;
 int outFd = 1;

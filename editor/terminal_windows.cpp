@@ -72,6 +72,7 @@ DWORD recordNext = 0;
 ConsoleKeys keys;
 std::string translated;
 std::size_t handedOut = 0;
+char buffer[4096];     // what `read` hands out
 bool resized = false;  // a change of the window's size, reported after the keys before it
 
 // Writes all of `text`, UTF-8, as UTF-16, a part at a time through a buffer

@@ -98,9 +98,7 @@ Input next(Editing& terminal, std::string_view& bytes, std::optional<Owed>& owed
 
 struct LineEditor::State {
     State(editor::Complete complete, editor::Options options)
-        : editor(std::move(complete), options), dumb(options.dumb) {
-        ahead.reserve(READ);  // the rest of one read, or what came while a resize waited
-    }
+        : editor(std::move(complete), options), dumb(options.dumb) {}
     State(const State&) = delete;
     State& operator=(const State&) = delete;
     ~State() { editor::terminal::close(); }
@@ -200,6 +198,9 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
         drawing.clear();
         Editing::showing(shown ? editor.rowsBelowCursor() : -1);
         ahead.clear();  // all fed
+        // Room for the rest of one read, or what comes while a resize
+        // waits; made once the prompt shows, which it does not delay.
+        ahead.reserve(READ);
         fromAhead = false;
         switch (next(terminal, bytes, owed)) {
         case Input::Bytes:

@@ -87,9 +87,6 @@ public:
 
     // Ctrl-\: quits as the terminal's key would have, the terminal given back.
     static void quit();
-
-private:
-    char buffer[4096];  // what `read` read
 };
 
 // Ends the line shown (see `showing`), if one is being edited, and gives the
