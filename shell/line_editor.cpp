@@ -198,12 +198,16 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
         drawing.clear();
         Editing::showing(shown ? editor.rowsBelowCursor() : -1);
         ahead.clear();  // all fed
-        // Room for the rest of one read, or what comes while a resize
-        // waits; made once the prompt shows, which it does not delay.
-        ahead.reserve(READ);
         fromAhead = false;
         switch (next(terminal, bytes, owed)) {
         case Input::Bytes:
+            // Room for the rest of one read, or what comes while a resize
+            // waits, made once keys have come: not before the prompt, which
+            // a program's start waits for, nor between it and the first
+            // read, where a failure would end the program with what is
+            // typed then echoed by the terminal after its message.
+            ahead.reserve(READ);
+            break;
         case Input::TimedOut: break;  // (no deadline is given here)
         case Input::Resized:
             // What was typed while the terminal was asked where the cursor
