@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "editor/memory_terminal.h"
+#include "io/pieces.h"
 #include "terminal_calls.h"
 
 namespace memory_terminal {
@@ -28,12 +29,11 @@ struct State {
     sigset_t mask{};
     sigset_t startMask{};
     sigset_t pending{};
-    std::size_t made = 0;       // calls made
-    std::size_t piece = 0;      // the piece of the input now arriving
-    std::size_t pieceLeft = 0;  // what is left of it
-    std::size_t deadline = 0;   // the deadlines of the script passed so far
-    int handlers = 0;           // handlers run so far
-    int depth = 0;              // handlers running now
+    std::size_t made = 0;      // calls made
+    io::Pieces arriving;       // the input, as it arrives
+    std::size_t deadline = 0;  // the deadlines of the script passed so far
+    int handlers = 0;          // handlers run so far
+    int depth = 0;             // handlers running now
 };
 
 State& state() {
@@ -218,19 +218,6 @@ bool faulted(Kind kind, int argument, long& result, Fault& fault, AfterCall& aft
     return false;
 }
 
-// Bytes of the input at hand for one read: the rest of the current piece.
-std::size_t arrived(State& s) {
-    const std::size_t left = s.script.input.size() - s.trace.read;
-    if (s.script.pieces.empty()) {
-        return left;
-    }
-    if (s.pieceLeft == 0) {
-        s.pieceLeft = s.script.pieces[s.piece % s.script.pieces.size()];
-        ++s.piece;
-    }
-    return std::min(left, s.pieceLeft);
-}
-
 // Every set here is made by sigemptyset and changed by sigaddset, sigdelset
 // and sigorset, which leave no byte of it undefined: a set is its bytes.
 bool sameSet(const sigset_t& a, const sigset_t& b) {
@@ -280,8 +267,7 @@ void start(const Script& script) {
     s.startMask = s.mask;
     sigemptyset(&s.pending);
     s.made = 0;
-    s.piece = 0;
-    s.pieceLeft = 0;
+    s.arriving = io::Pieces(s.script.pieces);
     s.deadline = 0;
     s.handlers = 0;
     s.depth = 0;
@@ -474,13 +460,13 @@ long read(int fd, char* buffer, std::size_t size) {
     if (fd != s.script.in) {
         return record(Kind::Read, fd, -1, EBADF);
     }
-    std::size_t count = std::min(size, memory_terminal::arrived(s));
+    std::size_t count = std::min(size, s.arriving.atHand(s.script.input.size() - s.trace.read));
     if (fault.type == Fault::Type::Short && count > 1) {
         count /= 2;
     }
     std::copy_n(s.script.input.data() + s.trace.read, count, buffer);
     s.trace.read += count;
-    s.pieceLeft -= std::min(s.pieceLeft, count);
+    s.arriving.took(count);
     return record(Kind::Read, fd, static_cast<long>(count));
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "descriptors.h"
+#include "io/pieces.h"
 #include "shell/memory_descriptors.h"
 
 namespace memory {
@@ -12,10 +13,9 @@ namespace {
 struct State {
     Script script;
     Trace trace;
-    std::size_t reads = 0;      // read calls of standard input made
-    std::size_t writes = 0;     // write calls to standard output made
-    std::size_t piece = 0;      // the piece now arriving
-    std::size_t pieceLeft = 0;  // what is left of it
+    std::size_t reads = 0;   // read calls of standard input made
+    std::size_t writes = 0;  // write calls to standard output made
+    io::Pieces arriving;     // the input, as it arrives
 };
 
 State& state() {
@@ -47,19 +47,6 @@ std::size_t movedBy(const Call& call, std::size_t count) {
     return call.fault == Fault::Short && count > 1 ? count / 2 : count;
 }
 
-// Bytes of the input at hand for one read: the rest of the current piece.
-std::size_t arrived(State& s) {
-    const std::size_t left = s.script.input.size() - s.trace.read;
-    if (s.script.pieces.empty()) {
-        return left;
-    }
-    if (s.pieceLeft == 0) {
-        s.pieceLeft = s.script.pieces[s.piece % s.script.pieces.size()];
-        ++s.piece;
-    }
-    return std::min(left, s.pieceLeft);
-}
-
 long record(Event::Kind kind, int fd, std::size_t asked, long result, int error = 0) {
     State& s = state();
     s.trace.calls.push_back({kind, fd, asked, result, error, s.trace.read, s.trace.out.size()});
@@ -85,8 +72,7 @@ void start(const Script& script) {
     s.trace.calls.clear();
     s.reads = 0;
     s.writes = 0;
-    s.piece = 0;
-    s.pieceLeft = 0;
+    s.arriving = io::Pieces(s.script.pieces);
 }
 
 const Trace& trace() {
@@ -108,12 +94,13 @@ long read(int fd, char* buffer, std::size_t size) {
     if (const std::optional<int> error = memory::failureOf(call)) {
         return memory::failure(Event::Kind::Read, fd, size, *error);
     }
-    const std::size_t count = memory::movedBy(call, std::min(size, memory::arrived(s)));
+    const std::size_t count = memory::movedBy(
+        call, std::min(size, s.arriving.atHand(s.script.input.size() - s.trace.read)));
     std::copy_n(s.script.input.data() + s.trace.read, count, buffer);
     memory::record(Event::Kind::Read, fd, size, static_cast<long>(count));
     s.trace.read += count;
     s.trace.offset += count;
-    s.pieceLeft -= std::min(s.pieceLeft, count);
+    s.arriving.took(count);
     return static_cast<long>(count);
 }
 
