@@ -15,7 +15,7 @@ import tempfile
 import termios
 import unittest
 
-from tmux_session import TmuxSession
+from tmux_session import TmuxSession, require_tmux
 
 BIN = None
 
@@ -212,9 +212,5 @@ class PlainAndEditedAlike(unittest.TestCase):
 
 if __name__ == "__main__":
     BIN = os.path.abspath(sys.argv.pop(1))
-    if shutil.which("tmux") is None:
-        if os.environ.get("CI") == "true":
-            sys.exit("tmux is missing, and CI must not pass on a skip")
-        print("skipped: no tmux here")
-        sys.exit(0)
+    require_tmux()
     unittest.main(verbosity=2)

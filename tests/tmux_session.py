@@ -3,12 +3,25 @@ sent with send-keys, the screen read with capture-pane. A wait goes on
 while the screen changes, for up to TIMEOUT seconds; once the screen has
 stayed as it is for `quiet` seconds, what is awaited is not coming, and the
 wait fails with the screen."""
+import os
+import shutil
 import subprocess
+import sys
 import time
 import uuid
 
 TIMEOUT = 60.0
 QUIET = 5.0
+
+
+def require_tmux():
+    """Exits the test program when there is no tmux: skipped, but failed
+    under CI, which must not pass on a skip."""
+    if shutil.which("tmux") is None:
+        if os.environ.get("CI") == "true":
+            sys.exit("tmux is missing, and CI must not pass on a skip")
+        print("skipped: no tmux here")
+        sys.exit(0)
 
 
 class TmuxSession:

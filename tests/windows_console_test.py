@@ -15,11 +15,10 @@ character is undefined for the program, as a Windows console has none.
 """
 import os
 import shlex
-import shutil
 import sys
 import unittest
 
-from tmux_session import TmuxSession
+from tmux_session import TmuxSession, require_tmux
 
 WINE = None
 BIN = None
@@ -148,9 +147,5 @@ class AtAWindowsConsole(unittest.TestCase):
 if __name__ == "__main__":
     BIN = os.path.abspath(sys.argv.pop(2))
     WINE = sys.argv.pop(1)
-    if shutil.which("tmux") is None:
-        if os.environ.get("CI") == "true":
-            sys.exit("tmux is missing, and CI must not pass on a skip")
-        print("skipped: no tmux here")
-        sys.exit(0)
+    require_tmux()
     unittest.main(verbosity=2)
