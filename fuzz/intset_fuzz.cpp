@@ -38,8 +38,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/memory_descriptors.h"
 #include "shell/program.h"
+#include "system/memory_descriptors.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Fuzz target: the terminal layer, its glue and the editor over the terminal
-// in memory (editor/memory_terminal.h). The input chooses the terminal and
+// in memory (system/memory_terminal.h). The input chooses the terminal and
 // what meets it, then the keys:
 //   byte 0: which of SIGINT, SIGQUIT, SIGTSTP and SIGTERM are ignored from
 //           the start (bits 0-3), a non-blocking terminal (bit 4), one that
@@ -29,8 +29,8 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/memory_terminal.h"
 #include "shell/line_editor.h"
+#include "system/memory_terminal.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "descriptors.h"
-#include "io/write_whole.h"
+#include "system/descriptors.h"
+#include "system/write_whole.h"
 
 namespace {
 

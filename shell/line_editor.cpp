@@ -11,7 +11,7 @@
 
 #include "editor/editor.h"
 #include "editor/keys.h"
-#include "editor/terminal.h"
+#include "system/terminal.h"
 
 namespace {
 

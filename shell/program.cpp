@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "descriptors.h"
 #include "shell/command_line.h"
 #include "shell/completion.h"
 #include "shell/prompt_loop.h"
 #include "storage/int_set.h"
+#include "system/descriptors.h"
 
 namespace {
 

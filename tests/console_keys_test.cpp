@@ -1,4 +1,4 @@
-#include "editor/console_keys.h"
+#include "system/console_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/memory_descriptors.h"
 #include "shell/program.h"
+#include "system/memory_descriptors.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The terminal layer and its glue in-process, over the terminal in memory
-// (editor/memory_terminal.h): every way out gives back the modes, the
+// (system/memory_terminal.h): every way out gives back the modes, the
 // signal dispositions and the mask as found, and moves below the line
 // first; raw mode is on while a line is edited, after stops too; the editor
 // opens only on terminals that echo by lines; writes continue whatever the
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/memory_terminal.h"
 #include "screen_model.h"
 #include "shell/line_editor.h"
-#include "shell/memory_descriptors.h"
 #include "shell/program.h"
+#include "system/memory_descriptors.h"
+#include "system/memory_terminal.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The console's descriptors on POSIX systems.
-#include "descriptors.h"
+#include "system/descriptors.h"
 
 #include <poll.h>
 #include <sys/types.h>

@@ -4,7 +4,7 @@
 // the terminal's descriptor and the signals the program sends itself. Two
 // files implement them: terminal_calls_posix.cpp makes the calls, and
 // terminal_calls_memory.cpp plays a terminal and a process in memory
-// (editor/memory_terminal.h), which the library intset_editor_memory links
+// (system/memory_terminal.h), which the library intset_system_memory links
 // in its place for tests and fuzzing.
 #pragma once
 

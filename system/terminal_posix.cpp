@@ -2,7 +2,7 @@
 // size, pselect to wait for keys or a signal, and the handlers that give the
 // terminal back before the program stops or dies while a line is edited.
 // Every system call goes through terminal_calls.h.
-#include "editor/terminal.h"
+#include "system/terminal.h"
 
 #include <fcntl.h>
 
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "io/write_whole.h"
+#include "system/write_whole.h"
 #include "terminal_calls.h"
 
 namespace editor::terminal {

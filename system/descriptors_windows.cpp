@@ -4,7 +4,7 @@
 // that a seekable input goes back by exactly the bytes not used; its lines
 // may end with CR LF or LF alike, since the reader takes a CR for white
 // space. Input from the console stays in text mode, where Ctrl-Z ends it.
-#include "descriptors.h"
+#include "system/descriptors.h"
 
 #include <fcntl.h>
 #include <io.h>

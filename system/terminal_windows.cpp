@@ -22,7 +22,7 @@
 // Pasted text comes as key events, so there is no bracketed paste to ask for.
 // A console has no end of its input as a terminal that hangs up has: `read`
 // reports End never, and Failed when the console cannot be read.
-#include "editor/terminal.h"
+#include "system/terminal.h"
 
 #include <io.h>
 #include <windows.h>
@@ -34,7 +34,7 @@
 #include <iterator>
 #include <string>
 
-#include "editor/console_keys.h"
+#include "system/console_keys.h"
 
 namespace editor::terminal {
 namespace {

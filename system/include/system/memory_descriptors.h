@@ -43,7 +43,7 @@ struct Script {
     std::span<const Call> reads;
     std::span<const Call> writes;
     // Standard output is a terminal: line buffered, and the editor opens
-    // where the terminal in memory (editor/memory_terminal.h) takes it.
+    // where the terminal in memory (system/memory_terminal.h) takes it.
     bool terminal = false;
 };
 

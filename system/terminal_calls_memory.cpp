@@ -1,13 +1,13 @@
 // The terminal layer's calls over a terminal and a process in memory (see
-// editor/memory_terminal.h).
+// system/memory_terminal.h).
 #include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "editor/memory_terminal.h"
-#include "io/pieces.h"
+#include "system/memory_terminal.h"
+#include "system/pieces.h"
 #include "terminal_calls.h"
 
 namespace memory_terminal {

@@ -1,6 +1,6 @@
 // A terminal and a process in memory, for tests and fuzzing: the library
-// intset_editor_memory is the editor over these in place of the system's
-// calls (editor/terminal_calls.h), and none of its calls is a system call.
+// intset_system_memory is the editor over these in place of the system's
+// calls (system/terminal_calls.h), and none of its calls is a system call.
 // It plays one terminal, open at two descriptors (its modes, its window, the
 // flags of its descriptor, what is typed and what is written) and the
 // process's signals: their dispositions, the mask, the pending ones, and
@@ -22,7 +22,7 @@
 
 namespace memory_terminal {
 
-// The calls, as editor/terminal_calls.h names them.
+// The calls, as system/terminal_calls.h names them.
 enum class Kind : unsigned char {
     GetModes,
     SetModes,

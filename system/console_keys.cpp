@@ -1,5 +1,5 @@
 // Key events of a Windows console as the bytes of a terminal.
-#include "editor/console_keys.h"
+#include "system/console_keys.h"
 
 #include "editor/utf8.h"
 

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <optional>
 
-#include "descriptors.h"
-#include "io/pieces.h"
-#include "shell/memory_descriptors.h"
+#include "system/descriptors.h"
+#include "system/memory_descriptors.h"
+#include "system/pieces.h"
 
 namespace memory {
 namespace {
