@@ -91,8 +91,9 @@ std::string shown(std::string_view text, int width) {
     return out;
 }
 
-std::size_t layOut(Layout& d, std::string_view prompt, std::string_view text, std::size_t cursor,
-                   int width, bool oneRow, bool keep, std::size_t unchanged) {
+std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view text,
+                   std::size_t cursor, int width, bool oneRow, bool keep, std::size_t unchanged) {
+    Layout& d = layout;
     // The glyphs that stay as they were: on the same width, those read from
     // before the first byte of the prompt or, with the same prompt, of the
     // text that changed, all but the last (a combining character there may

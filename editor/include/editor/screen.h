@@ -21,8 +21,8 @@ namespace editor {
 
 class Painter {
 public:
-    // `dumb`: the one-row painter for a terminal that cannot move the cursor.
-    explicit Painter(bool dumb);
+    // `oneRow`: the one-row painter, for a terminal that cannot move the cursor.
+    explicit Painter(bool oneRow);
 
     // Appends to `out` what takes the screen from the last drawing to
     // `prompt` followed by `text`, with the cursor `cursor` bytes into
