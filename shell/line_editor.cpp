@@ -11,6 +11,7 @@
 
 #include "editor/editor.h"
 #include "editor/keys.h"
+#include "system/history_file.h"
 #include "system/terminal.h"
 
 namespace {
@@ -97,8 +98,13 @@ Input next(Editing& terminal, std::string_view& bytes, std::optional<Owed>& owed
 }  // namespace
 
 struct LineEditor::State {
+    // The history of earlier runs comes first.
     State(editor::Complete complete, editor::Options options)
-        : editor(std::move(complete), options), dumb(options.dumb) {}
+        : editor(std::move(complete), options), dumb(options.dumb), history(historyPlace()) {
+        for (const std::string& line : history.read()) {
+            editor.remember(line);
+        }
+    }
     State(const State&) = delete;
     State& operator=(const State&) = delete;
     ~State() { editor::terminal::close(); }
@@ -121,6 +127,7 @@ struct LineEditor::State {
     std::string drawing;  // what the last key drew, written whole
     std::string ahead;    // typed after the last line ended, for the next, or during a resize
     bool dumb;            // the one-row painter, and no bracketed paste
+    HistoryFile history;  // the lines entered, kept for later runs
 };
 
 std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete) {
@@ -174,6 +181,9 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
             drawing.clear();
             if (event == Event::Line) {
                 line = editor.line();
+                if (editor.remembered()) {
+                    state->history.append(line.substr(0, line.size() - 1));
+                }
                 return LineRead::Line;
             }
             return event == Event::End ? LineRead::End : LineRead::Withdrawn;
