@@ -146,7 +146,11 @@ HistoryFile::HistoryFile(const HistoryPlace& place) : path(place.file), file(cal
     }
     if (file == calls::NONE) {
         path.clear();  // no history file for this run
+        return;
     }
+    // Open only while it is used: Windows renames over no open file.
+    calls::close(file);
+    file = calls::NONE;
 }
 
 HistoryFile::~HistoryFile() {
@@ -156,25 +160,15 @@ HistoryFile::~HistoryFile() {
         }
         unlock();
     }
-    if (file != calls::NONE) {
-        calls::close(file);
-    }
 }
 
 std::vector<std::string> HistoryFile::read() {
-    if (path.empty()) {
-        return {};
-    }
-    // Read under the lock when it can be had, so that no line being
-    // appended is read half; without it, when another holds it too long.
-    const bool locked = lock();
-    if (file == calls::NONE) {
+    // Under the lock, so that no line being appended is read half.
+    if (path.empty() || !lock()) {
         return {};
     }
     std::optional<Tail> newest = tail();
-    if (locked) {
-        unlock();
-    }
+    unlock();
     if (!newest) {
         return {};
     }
@@ -201,16 +195,14 @@ void HistoryFile::append(std::string_view line) {
     unlock();
 }
 
-// Takes the lock of the file at the path: when another run renamed a new
-// file over the one open, or removed it, the one there now is opened.
-// False when there is none, or another run holds it too long.
+// Opens the file at the path and takes its lock: when another run renamed a
+// new file over it meanwhile, or removed it, the one there now is opened.
+// False when it cannot be opened, or another run holds it too long.
 bool HistoryFile::lock() {
     for (int opened = 0; opened < 3; ++opened) {
+        file = calls::open(path);
         if (file == calls::NONE) {
-            file = calls::open(path);
-            if (file == calls::NONE) {
-                return false;
-            }
+            return false;
         }
         for (int tries = 1; !calls::tryLock(file); ++tries) {
             if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EINTR) {
@@ -218,6 +210,8 @@ bool HistoryFile::lock() {
                 break;
             }
             if (tries == LOCK_TRIES) {
+                calls::close(file);
+                file = calls::NONE;
                 return false;
             }
             calls::pause();
@@ -225,15 +219,18 @@ bool HistoryFile::lock() {
         if (calls::same(file, path)) {
             return true;
         }
-        calls::unlock(file);
-        calls::close(file);
-        file = calls::NONE;
+        unlock();
     }
     return false;
 }
 
+// Gives the lock back, and closes the file.
 void HistoryFile::unlock() {
-    calls::unlock(file);
+    if (file != calls::NONE) {
+        calls::unlock(file);
+        calls::close(file);
+        file = calls::NONE;
+    }
 }
 
 // Under the lock: appends the lines waiting, after a line end when the file
@@ -323,8 +320,8 @@ void HistoryFile::trim() {
 
 // Writes `newest` to a new file beside the file, and renames it over the
 // file: the file is at every moment either the old one or the new one whole.
-// The lock stays on the old one, which runs waiting for it then leave for
-// the new one.
+// The lock stays on the old one until it is renamed over (on Windows, until
+// just before), and runs that waited for it then leave for the new one.
 void HistoryFile::replace(const Tail& newest) {
     const std::string fresh = path + ".new";
     calls::remove(fresh);  // left by a run that was stopped before its rename
@@ -340,7 +337,14 @@ void HistoryFile::replace(const Tail& newest) {
     std::string_view pieces[] = {text};
     const bool written = appendWhole(made, pieces, 1) && calls::flush(made);
     calls::close(made);
-    if (!written || !calls::rename(fresh, path)) {
+    if (!written) {
+        calls::remove(fresh);
+        return;
+    }
+    // The old file goes with its lock.
+    const bool renamed = calls::renameOver(fresh, path, file);
+    file = calls::NONE;
+    if (!renamed) {
         calls::remove(fresh);
     }
 }

@@ -64,8 +64,11 @@ bool truncate(File file, std::int64_t size);
 // Puts what was written on the disk (fsync, FlushFileBuffers).
 bool flush(File file);
 
-// Renames `from` over `to`, which is replaced whole; false with errno set.
-bool rename(const std::string& from, const std::string& to);
+// Renames `from` over `to`, which is replaced whole, and closes `opened`,
+// the file that was at `to`: after the rename, or just before it on Windows,
+// which renames over no file that is open. False, with errno set, when the
+// rename fails; `opened` is closed all the same.
+bool renameOver(const std::string& from, const std::string& to, File opened);
 
 // Removes the file `path`.
 void remove(const std::string& path);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "history_file_calls.h"
 #include "system/memory_history.h"
@@ -27,6 +28,7 @@ struct State {
     std::size_t made = 0;
     std::size_t paused = 0;
     std::size_t read = 0;
+    std::function<void()> duringPause;
     std::size_t room = static_cast<std::size_t>(-1);
 };
 
@@ -156,6 +158,10 @@ void holdLock(const std::string& path, int tries) {
     }
 }
 
+void duringPause(std::function<void()> action) {
+    state().duringPause = std::move(action);
+}
+
 void setRoom(std::size_t bytes) {
     state().room = bytes;
 }
@@ -268,6 +274,9 @@ void unlock(File file) {
 
 void pause() {
     ++state().paused;
+    if (const std::function<void()> action = std::exchange(state().duringPause, nullptr)) {
+        action();
+    }
 }
 
 bool same(File file, const std::string& path) {
@@ -345,7 +354,9 @@ bool flush(File /*file*/) {
     return proceed();
 }
 
-bool rename(const std::string& from, const std::string& to) {
+bool renameOver(const std::string& from, const std::string& to, File opened) {
+    unlock(opened);
+    state().open.erase(opened);
     if (!proceed()) {
         return false;
     }

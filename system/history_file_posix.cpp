@@ -103,8 +103,12 @@ bool flush(File file) {
     return ::fsync(descriptor(file)) == 0;
 }
 
-bool rename(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+bool renameOver(const std::string& from, const std::string& to, File opened) {
+    const bool renamed = std::rename(from.c_str(), to.c_str()) == 0;
+    const int error = errno;
+    ::close(descriptor(opened));
+    errno = error;
+    return renamed;
 }
 
 void remove(const std::string& path) {

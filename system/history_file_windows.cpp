@@ -214,9 +214,10 @@ bool flush(File file) {
     return true;
 }
 
-bool rename(const std::string& from, const std::string& to) {
+bool renameOver(const std::string& from, const std::string& to, File opened) {
     const std::wstring source = wide(from);
     const std::wstring target = wide(to);
+    CloseHandle(handle(opened));
     if (MoveFileExW(source.c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
         failWith(GetLastError());

@@ -200,16 +200,27 @@ TEST_F(HistoryFileTest, TwoRunsAtOnceKeepAllTheirLines) {
     first.append("add 3");
     EXPECT_EQ(onDisk(), "add 1\nadd 2\nadd 3\n");
     // The first brings the file to its bound, a new file renamed over the
-    // old; the second, which had the old one open, writes to the new one.
+    // old; the second writes to the new one.
     for (int i = 0; i <= static_cast<int>(HistoryFile::LINES); ++i) {
         first.append("search " + std::to_string(i));
     }
     second.append("show");
+    ASSERT_EQ(listOf(onDisk()).front(), "add 3");  // brought back to the bound once
+    EXPECT_EQ(listOf(onDisk()).back(), "show");
+    // The second waits for the lock while the first renames a new file over
+    // the one it opened: it leaves for the new one.
+    memory_history::holdLock(FILE_PATH, 1);
+    memory_history::duringPause([&first] {
+        memory_history::holdLock(FILE_PATH, 0);
+        for (int i = 0; i <= static_cast<int>(HistoryFile::LINES); ++i) {
+            first.append("delete " + std::to_string(i));
+        }
+    });
+    second.append("search 5");
     const std::vector<std::string> kept = listOf(onDisk());
-    ASSERT_LE(kept.size(), HistoryFile::LINES + 3);
-    EXPECT_EQ(kept.front(), "add 3");  // brought back to the bound once
-    EXPECT_EQ(kept.back(), "show");
-    EXPECT_EQ(kept[kept.size() - 2], "search " + std::to_string(HistoryFile::LINES));
+    ASSERT_LE(kept.size(), HistoryFile::LINES + 4);
+    EXPECT_EQ(kept.back(), "search 5");
+    EXPECT_EQ(kept[kept.size() - 2], "delete " + std::to_string(HistoryFile::LINES));
 }
 
 TEST_F(HistoryFileTest, ALockHeldByAnotherRunIsWaitedForAWhile) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ void failCall(std::size_t k, int error);
 // Another run holds the lock of the file at `path` for the next `tries`
 // tries to take it.
 void holdLock(const std::string& path, int tries);
+// `action` is done at the next pause, as if another run did it while this
+// one waited for a lock.
+void duringPause(std::function<void()> action);
 // All the files together hold at most `bytes`: a write past it takes what
 // fits, and then fails with ENOSPC.
 void setRoom(std::size_t bytes);
