@@ -332,8 +332,8 @@ bool Editor::remembered() const {
     return state->remembered;
 }
 
-void Editor::remember(std::string_view text) {
-    state->line.remember(text);
+void Editor::remember(std::string_view line) {
+    state->line.remember(line);
 }
 
 std::string_view Editor::text() const {

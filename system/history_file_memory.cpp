@@ -1,7 +1,6 @@
 // The history's file in memory (see system/memory_history.h).
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
@@ -88,6 +87,32 @@ std::shared_ptr<Node> find(const std::string& path) {
 std::shared_ptr<Node> opened(history_calls::File file) {
     const auto found = state().open.find(file);
     return found == state().open.end() ? nullptr : found->second;
+}
+
+// Counts a call on `file`: the file it is open at, or null, with errno set,
+// when the call is one to fail or nothing is open so.
+std::shared_ptr<Node> called(history_calls::File file) {
+    if (!proceed()) {
+        return nullptr;
+    }
+    std::shared_ptr<Node> node = opened(file);
+    if (node == nullptr) {
+        errno = EBADF;
+    }
+    return node;
+}
+
+// Counts a call that makes something at `path`; false, with errno set, when
+// it is one to fail, something is there or nothing can be made there.
+bool makes(const std::string& path) {
+    if (!proceed()) {
+        return false;
+    }
+    if (find(path) != nullptr) {
+        errno = EEXIST;
+        return false;
+    }
+    return canMakeAt(path);
 }
 
 std::size_t held() {
@@ -191,14 +216,7 @@ std::optional<std::string> variable(const char* name) {
 }
 
 bool makeFolder(const std::string& path) {
-    if (!proceed()) {
-        return false;
-    }
-    if (find(path) != nullptr) {
-        errno = EEXIST;
-        return false;
-    }
-    if (!canMakeAt(path)) {
+    if (!makes(path)) {
         return false;
     }
     memory_history::addFolder(path, 0700);
@@ -227,14 +245,7 @@ File open(const std::string& path) {
 }
 
 File create(const std::string& path) {
-    if (!proceed()) {
-        return NONE;
-    }
-    if (find(path) != nullptr) {
-        errno = EEXIST;
-        return NONE;
-    }
-    if (!canMakeAt(path)) {
+    if (!makes(path)) {
         return NONE;
     }
     memory_history::addFile(path, {}, 0600);
@@ -248,12 +259,8 @@ void close(File file) {
 }
 
 bool tryLock(File file) {
-    if (!proceed()) {
-        return false;
-    }
-    const std::shared_ptr<Node> node = opened(file);
+    const std::shared_ptr<Node> node = called(file);
     if (node == nullptr) {
-        errno = EBADF;
         return false;
     }
     if (node->held > 0 || (node->lockedBy != NONE && node->lockedBy != file)) {
@@ -288,24 +295,16 @@ bool same(File file, const std::string& path) {
 }
 
 std::int64_t size(File file) {
-    if (!proceed()) {
-        return -1;
-    }
-    const std::shared_ptr<Node> node = opened(file);
+    const std::shared_ptr<Node> node = called(file);
     if (node == nullptr) {
-        errno = EBADF;
         return -1;
     }
     return static_cast<std::int64_t>(node->text.size());
 }
 
 long readAt(File file, std::int64_t offset, char* buffer, std::size_t count) {
-    if (!proceed()) {
-        return -1;
-    }
-    const std::shared_ptr<Node> node = opened(file);
+    const std::shared_ptr<Node> node = called(file);
     if (node == nullptr) {
-        errno = EBADF;
         return -1;
     }
     const auto at = static_cast<std::size_t>(offset);
@@ -313,18 +312,14 @@ long readAt(File file, std::int64_t offset, char* buffer, std::size_t count) {
         return 0;
     }
     const std::size_t got = std::min(count, node->text.size() - at);
-    std::memcpy(buffer, node->text.data() + at, got);
+    std::copy_n(node->text.data() + at, got, buffer);
     state().read += got;
     return static_cast<long>(got);
 }
 
 long append(File file, const char* text, std::size_t count) {
-    if (!proceed()) {
-        return -1;
-    }
-    const std::shared_ptr<Node> node = opened(file);
+    const std::shared_ptr<Node> node = called(file);
     if (node == nullptr) {
-        errno = EBADF;
         return -1;
     }
     const std::size_t room = state().room - std::min(state().room, held());
@@ -338,12 +333,8 @@ long append(File file, const char* text, std::size_t count) {
 }
 
 bool truncate(File file, std::int64_t size) {
-    if (!proceed()) {
-        return false;
-    }
-    const std::shared_ptr<Node> node = opened(file);
+    const std::shared_ptr<Node> node = called(file);
     if (node == nullptr) {
-        errno = EBADF;
         return false;
     }
     node->text.resize(static_cast<std::size_t>(size));

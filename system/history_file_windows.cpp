@@ -63,6 +63,19 @@ HANDLE openHandle(const std::string& path, DWORD access, DWORD disposition) {
     return opened;
 }
 
+// Where a call at `offset` of a file is made.
+OVERLAPPED at(std::int64_t offset) {
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(offset & 0xffffffff);
+    place.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return place;
+}
+
+// The most one call moves.
+DWORD most(std::size_t count) {
+    return count > (1U << 30) ? (1U << 30) : static_cast<DWORD>(count);
+}
+
 File given(HANDLE opened) {
     return opened == INVALID_HANDLE_VALUE ? NONE : reinterpret_cast<File>(opened);
 }
@@ -118,10 +131,9 @@ void close(File file) {
 }
 
 bool tryLock(File file) {
-    OVERLAPPED at{};
-    at.OffsetHigh = LOCK_HIGH;
-    if (LockFileEx(handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) ==
-        0) {
+    OVERLAPPED place = at(std::int64_t{LOCK_HIGH} << 32);
+    if (LockFileEx(handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &place) == 0) {
         failWith(GetLastError());
         return false;
     }
@@ -129,9 +141,8 @@ bool tryLock(File file) {
 }
 
 void unlock(File file) {
-    OVERLAPPED at{};
-    at.OffsetHigh = LOCK_HIGH;
-    UnlockFileEx(handle(file), 0, 1, 0, &at);
+    OVERLAPPED place = at(std::int64_t{LOCK_HIGH} << 32);
+    UnlockFileEx(handle(file), 0, 1, 0, &place);
 }
 
 void pause() {
@@ -163,12 +174,9 @@ std::int64_t size(File file) {
 }
 
 long readAt(File file, std::int64_t offset, char* buffer, std::size_t count) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset & 0xffffffff);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    OVERLAPPED place = at(offset);
     DWORD got = 0;
-    const DWORD asked = count > (1U << 30) ? (1U << 30) : static_cast<DWORD>(count);
-    if (ReadFile(handle(file), buffer, asked, &got, &at) == 0) {
+    if (ReadFile(handle(file), buffer, most(count), &got, &place) == 0) {
         if (GetLastError() == ERROR_HANDLE_EOF) {
             return 0;
         }
@@ -184,12 +192,9 @@ long append(File file, const char* text, std::size_t count) {
     if (end < 0) {
         return -1;
     }
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(end & 0xffffffff);
-    at.OffsetHigh = static_cast<DWORD>(end >> 32);
+    OVERLAPPED place = at(end);
     DWORD written = 0;
-    const DWORD asked = count > (1U << 30) ? (1U << 30) : static_cast<DWORD>(count);
-    if (WriteFile(handle(file), text, asked, &written, &at) == 0) {
+    if (WriteFile(handle(file), text, most(count), &written, &place) == 0) {
         failWith(GetLastError());
         return -1;
     }

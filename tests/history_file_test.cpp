@@ -281,7 +281,8 @@ TEST_F(HistoryFileTest, ReadingCostsTheBoundWhateverTheFileSize) {
     made();
     // 30 MB of noise, then lines.
     std::mt19937 random(30);
-    std::string noise(30'000'000, '\0');
+    std::string noise;
+    noise.resize(std::size_t{30} << 20);
     for (char& byte : noise) {
         byte = static_cast<char>(random());
     }
@@ -364,6 +365,7 @@ TEST_F(HistoryFileTest, AFileThatCannotBeUsedChangesNothingElse) {
         row.prepare();
         const std::vector<std::string> before = memory_history::paths();
         std::vector<std::optional<std::string>> contents;
+        contents.reserve(before.size());
         for (const std::string& path : before) {
             contents.push_back(memory_history::contents(path));
         }

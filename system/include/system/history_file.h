@@ -25,12 +25,13 @@ struct HistoryPlace {
 // What the environment holds: the variable `name`, or none when unset.
 using Variables = std::function<std::optional<std::string>(const char* name)>;
 
-// Where the environment puts the history: INTSET_HISTORY when it is set, and
-// nowhere when it is empty; otherwise, on Windows, %LOCALAPPDATA%\intset\history;
-// elsewhere $XDG_STATE_HOME/intset/history, or $HOME/.local/state/intset/history
-// when XDG_STATE_HOME is unset, empty or relative. Nowhere when the folder it
-// is under is unset, empty or relative. With no argument, the process's own.
-HistoryPlace historyPlace(const Variables& variables = {});
+// Where the environment (`given`, or the process's own) puts the history:
+// INTSET_HISTORY when it is set, and nowhere when it is empty; otherwise, on
+// Windows, %LOCALAPPDATA%\intset\history; elsewhere
+// $XDG_STATE_HOME/intset/history, or $HOME/.local/state/intset/history when
+// XDG_STATE_HOME is unset, empty or relative. Nowhere when the folder it is
+// under is unset, empty or relative.
+HistoryPlace historyPlace(const Variables& given = {});
 
 // Whether the file can give `line` back: UTF-8 with something other than
 // spaces on it, no control character, no longer than a line can be.
