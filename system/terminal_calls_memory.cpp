@@ -182,7 +182,7 @@ Fault next() {
 
 long record(Kind kind, int argument, long result, int error = 0) {
     State& s = state();
-    s.trace.calls.push_back({kind, argument, result, error, s.depth > 0, raw(s.modes)});
+    s.trace.calls.push_back({kind, argument, result, error, s.depth > 0, raw(s.modes), s.now});
     if (result < 0) {
         errno = error;
     }
@@ -417,7 +417,7 @@ void start(const Script& script) {
     s.questions = 0;
     s.asking = 0;
     if (script.display != nullptr) {
-        script.display->resized(script.columns);
+        script.display->reset(script.columns, script.rows);
     }
 }
 

@@ -59,11 +59,12 @@ struct Fault {
 };
 
 // The screen behind the terminal, which answers the questions where its
-// cursor is: it is given every byte written but the questions, and every
-// change of the window's width, as they come.
+// cursor is: it is made blank as a run starts, and given every byte written
+// but the questions, and every change of the window's width, as they come.
 class Display {
 public:
     virtual ~Display() = default;
+    virtual void reset(int columns, int rows) = 0;
     virtual void written(std::string_view bytes) = 0;
     virtual void resized(int columns) = 0;
     // Where the cursor is now, counted from 1.
@@ -132,6 +133,7 @@ struct Call {
     int error;       // errno of a failed call, or 0
     bool inHandler;  // made while a signal handler ran
     bool raw;        // the terminal was in raw mode (no ICANON, ECHO, ISIG) when it was made
+    long long at;    // when it was made (for a wait, when it ended)
 };
 
 // What the process was when it stopped, or died.
