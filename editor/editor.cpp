@@ -71,7 +71,8 @@ struct Editor::State {
     // A pasted line that does not fit is being refused: the rest of it, to
     // its line end or the paste's end, is dropped.
     bool refusing = false;
-    // The last key was a pasted CR: a pasted LF just after it ends no other line.
+    // The last key was a pasted CR: a pasted LF just after it, in the same
+    // paste, ends no other line.
     bool pastedReturn = false;
 };
 
@@ -125,17 +126,22 @@ bool Editor::State::allowed(Command command) const {
 // pasted line end is Enter, a pair of CR and LF one; a pasted line that
 // does not fit is refused whole.
 Event Editor::State::press(const Key& key, std::string& out) {
+    if (key.pasted) {
+        const bool pair = pastedReturn && key.code == '\n';
+        pastedReturn = key.code == '\r';
+        if (pair) {
+            return Event::None;
+        }
+        if (refusing) {
+            refusing = key.code != '\r' && key.code != '\n';
+            return Event::None;
+        }
+    } else {
+        pastedReturn = false;
+        refusing = false;
+    }
     const std::optional<Command> command = commandOf(key);
     if (!command || !allowed(*command)) {
-        return Event::None;
-    }
-    const bool pastedLF = key.pasted && key.code == '\n';
-    const bool pair = pastedLF && pastedReturn;
-    pastedReturn = key.pasted && key.code == '\r';
-    if (!key.pasted) {
-        refusing = false;
-    } else if (refusing || pair) {
-        refusing = refusing && *command != Command::Accept;
         return Event::None;
     }
     return act(*command, key.code, out);
@@ -348,6 +354,7 @@ Event Editor::take(unsigned char byte, std::string& out) {
     }
     if (!state->reader.pasting()) {
         state->refusing = false;  // the paste has ended
+        state->pastedReturn = false;
     } else if (!pasting) {
         state->line.beginPaste();
     }

@@ -101,7 +101,10 @@ struct LineEditor::State {
         : editor(std::move(complete), options), dumb(options.dumb) {}
     State(const State&) = delete;
     State& operator=(const State&) = delete;
-    ~State() { editor::terminal::close(); }
+    ~State() {
+        kept.reset();
+        editor::terminal::close();
+    }
 
     // The window has changed its size (to `size`, which follows further
     // changes meanwhile): the terminal says where it put the cursor, the
@@ -121,6 +124,10 @@ struct LineEditor::State {
     std::string drawing;  // what the last key drew, written whole
     std::string ahead;    // typed after the last line ended, for the next, or during a resize
     bool dumb;            // the one-row painter, and no bracketed paste
+    // The terminal set up for editing, kept from a line that a pasted line
+    // end ended to the next: given back between them, it would echo the rest
+    // of the paste as it comes, and read it as lines of its own.
+    std::optional<Editing> kept;
 };
 
 std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete) {
@@ -146,8 +153,24 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
     std::string& drawing = state->drawing;
     std::string& ahead = state->ahead;
     // The terminal is set up before the prompt shows, so that no key typed
-    // once it is there reaches a terminal that is not yet the editor's.
-    Editing terminal(!state->dumb);
+    // once it is there reaches a terminal that is not yet the editor's; it
+    // is given back at every way out, but between the lines of a paste.
+    if (!state->kept) {
+        state->kept.emplace(!state->dumb);
+    }
+    Editing& terminal = *state->kept;
+    struct GiveBack {
+        explicit GiveBack(std::optional<Editing>& held) : kept(held) {}
+        GiveBack(const GiveBack&) = delete;
+        GiveBack& operator=(const GiveBack&) = delete;
+        ~GiveBack() {
+            if (!keep) {
+                kept.reset();
+            }
+        }
+        std::optional<Editing>& kept;
+        bool keep = false;
+    } giveBack(state->kept);
     editor::Size size = editor::terminal::size();
     drawing.clear();
     editor.begin(prompt, size, drawing);
@@ -170,7 +193,13 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
             } else {
                 ahead.assign(bytes);
             }
-            terminal.close(drawing);
+            giveBack.keep = event == Event::Line && editor.pasting();
+            if (giveBack.keep) {
+                terminal.write(drawing);
+                Editing::showing(-1);
+            } else {
+                terminal.close(drawing);
+            }
             drawing.clear();
             if (event == Event::Line) {
                 line = editor.line();
