@@ -376,6 +376,7 @@ void Editor::resize(Size size, std::string& out, std::optional<CursorReport> rep
     if (report) {
         state->painter.answered(report->row, report->column);
     }
+    state->painter.resized();
     state->draw(out);
 }
 
