@@ -176,7 +176,7 @@ std::vector<std::string> HistoryFile::read() {
     return std::move(newest->lines);
 }
 
-void HistoryFile::append(std::string_view line) {
+void HistoryFile::append(std::string_view line, bool now) {
     if (path.empty() || !historyKeeps(line)) {
         return;
     }
@@ -186,7 +186,7 @@ void HistoryFile::append(std::string_view line) {
         // What waits is bounded as the file is: its oldest lines go first.
         pending.erase(0, pending.find('\n', pending.size() - BYTES - 1) + 1);
     }
-    if (!lock()) {
+    if (!now || !lock()) {
         return;
     }
     if (write() && (sinceTrim > LINES || bytesSinceTrim > BYTES)) {

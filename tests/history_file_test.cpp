@@ -261,6 +261,22 @@ TEST_F(HistoryFileTest, AWriteThatCannotBeMadeWholeIsTakenBack) {
     EXPECT_EQ(onDisk(), "add 1\nadd 2\nadd 3\nadd 4\n");
 }
 
+TEST_F(HistoryFileTest, LinesNotForNowGoWithTheNextOrAtTheEnd) {
+    made();
+    {
+        HistoryFile file(historyPlace());
+        file.append("add 1", false);
+        file.append("add 2", false);
+        EXPECT_EQ(onDisk(), "");
+        const std::size_t calls = memory_history::calls();
+        file.append("add 3");
+        EXPECT_EQ(onDisk(), "add 1\nadd 2\nadd 3\n");
+        EXPECT_LT(memory_history::calls() - calls, 10U);  // one write for the three
+        file.append("add 4", false);
+    }
+    EXPECT_EQ(onDisk(), "add 1\nadd 2\nadd 3\nadd 4\n");
+}
+
 TEST_F(HistoryFileTest, ALineLeftWithoutItsLineEndGetsOneBeforeTheNext) {
     made();
     memory_history::addFile(FILE_PATH, "add 1\nadd 2\nsea");  // a run stopped as it wrote

@@ -57,10 +57,10 @@ public:
     std::vector<std::string> read();
 
     // Keeps `line`, a line entered (without its line end) that the history
-    // in memory took: appended at once, or with the next line or at the end
-    // when the file cannot take it now. A line the file cannot give back is
-    // not kept.
-    void append(std::string_view line);
+    // in memory took: appended `now`, or with the next line appended now or
+    // at the end when not now or when the file cannot take it now. A line
+    // the file cannot give back is not kept.
+    void append(std::string_view line, bool now = true);
 
 private:
     struct Tail;
