@@ -93,7 +93,10 @@ struct LineEditor::State {
         : editor(std::move(complete), options), dumb(options.dumb) {}
     State(const State&) = delete;
     State& operator=(const State&) = delete;
-    ~State() { editor::terminal::close(); }
+    ~State() {
+        kept.reset();
+        editor::terminal::close();
+    }
 
     // The window has changed its size (to `size`, which follows further
     // changes meanwhile): the terminal says where it put the cursor, the
@@ -210,6 +213,12 @@ public:
     std::string drawing;  // what the last key drew, written whole
     std::string ahead;    // typed after the last line ended, for the next, or during a resize
     bool dumb;            // the one-row painter, and no bracketed paste
+    // The terminal set up for editing, kept from a line that a pasted line
+    // end ended to the next (`pasteGoesOn`): given back between them, it
+    // would echo the rest of the paste as it comes, and read it as lines of
+    // its own.
+    std::optional<Editing> kept;
+    bool pasteGoesOn = false;
 
 private:
     Questions questions;        // the questions where the cursor is still unanswered
@@ -258,6 +267,9 @@ public:
     // Waits for what comes next and acts on it; the end of the line, when
     // that ends it.
     std::optional<LineRead> await();
+
+    // The line, read to its end.
+    LineRead read(std::string_view& line);
 
 private:
     LineRead end(editor::Event event, std::string_view& line);
@@ -310,8 +322,14 @@ LineRead Reading::end(editor::Event event, std::string_view& line) {
     } else {
         state.ahead.assign(bytes);
     }
-    terminal.close(state.drawing);
-    state.drawing.clear();
+    state.pasteGoesOn = event == editor::Event::Line && state.editor.pasting();
+    if (state.pasteGoesOn) {
+        write();
+        Editing::showing(-1);
+    } else {
+        terminal.close(state.drawing);
+        state.drawing.clear();
+    }
     switch (event) {
     case editor::Event::Line: line = state.editor.line(); return LineRead::Line;
     case editor::Event::End: return LineRead::End;
@@ -368,20 +386,32 @@ std::optional<LineRead> Reading::await() {
     return std::nullopt;
 }
 
-}  // namespace
-
-LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
-    Editing terminal(!state->dumb);
-    Reading reading(*state, terminal, prompt);
+LineRead Reading::read(std::string_view& line) {
     while (true) {
-        if (const auto ended = reading.feed(line)) {
+        if (const auto ended = feed(line)) {
             return *ended;
         }
-        reading.show();
-        if (const auto ended = reading.await()) {
+        show();
+        if (const auto ended = await()) {
             return *ended;
         }
     }
+}
+
+}  // namespace
+
+LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
+    // Set up for this line, unless kept from the line before, whose end a
+    // paste that goes on made; given back at its end, unless the same holds.
+    if (!state->kept) {
+        state->kept.emplace(!state->dumb);
+    }
+    state->pasteGoesOn = false;
+    const LineRead read = Reading(*state, *state->kept, prompt).read(line);
+    if (!state->pasteGoesOn) {
+        state->kept.reset();
+    }
+    return read;
 }
 
 void LineEditor::restoreTerminal() {

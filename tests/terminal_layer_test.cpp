@@ -418,6 +418,20 @@ TEST(TerminalLayer, ReadsTakeWhatTheTerminalHas) {
     EXPECT_EQ(callsOf(Kind::Read).size(), 2U);  // the lines, then the end
 }
 
+// Between the lines of a paste the terminal stays raw: given back, it would
+// echo the rest of the paste as it comes. It is given back after a line that
+// the paste does not go on past, and at the end.
+TEST(TerminalLayer, StaysRawBetweenTheLinesOfAPaste) {
+    const std::size_t pieces[] = {9};
+    Edited run =
+        edit({.input = "\x1b[200~add 1\radd 2\r\nadd 3\r\x1b[201~show\r", .pieces = pieces});
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"add 1\n", "add 2\n", "add 3\n", "show\n"}));
+    // Raw for the paste's lines and the one after, given back; raw for the
+    // end, given back.
+    EXPECT_EQ(callsOf(Kind::SetModes).size(), 4U);
+    EXPECT_EQ(run.changed, "");
+}
+
 TEST(TerminalLayer, AnEndingSignalEndsAtOnceOnATerminalThatTakesNoOutput) {
     for (const int signal : ENDING) {
         for (const bool nonBlocking : {false, true}) {

@@ -103,6 +103,10 @@ public:
     // Valid until the next call of `begin`.
     [[nodiscard]] std::string_view line() const;
 
+    // Whether a bracketed paste has begun and not yet ended: a line that a
+    // pasted line end ended is followed by more of the paste.
+    [[nodiscard]] bool pasting() const;
+
     // What is being edited now and where the cursor is, as bytes into it.
     [[nodiscard]] std::string_view text() const;
     [[nodiscard]] std::size_t cursor() const;
