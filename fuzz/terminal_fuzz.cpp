@@ -114,6 +114,30 @@ std::vector<Event> reading(std::string_view keys, bool interrupt, bool quit) {
     return events;
 }
 
+// The terminal's answers to where its cursor is, and the times the keys are
+// typed at, as the options (byte 0) and byte 2 of the input choose them.
+void answerAndType(std::uint8_t options, std::uint8_t answering, std::size_t keys,
+                   memory_terminal::Script& script) {
+    static std::vector<long long> typedAt;
+    typedAt.clear();
+    if ((options & 0x80) != 0) {
+        for (std::size_t k = 0; k < keys; ++k) {
+            typedAt.push_back(60 * static_cast<long long>(k));
+        }
+        script.typedAt = typedAt;
+    }
+    static AnsweringScreen cutting(false);
+    static AnsweringScreen rewrapping(true);
+    static constexpr int LATENESS[] = {80, 250, -1, 10};
+    if ((answering & 0x10) != 0) {
+        script.display = (answering & 0x20) != 0 ? &rewrapping : &cutting;
+        script.copies = (answering & 0x40) != 0 ? 2 : 1;
+        if ((answering & 0x80) != 0) {
+            script.lateness = LATENESS;
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -158,25 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((options & 0x40) != 0) {
         script.pieces = oneByte;
     }
-    static std::vector<long long> typedAt;
-    typedAt.clear();
-    if ((options & 0x80) != 0) {
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            typedAt.push_back(60 * static_cast<long long>(k));
-        }
-        script.typedAt = typedAt;
-    }
-    const std::uint8_t answering = data[2];
-    static AnsweringScreen cutting(false);
-    static AnsweringScreen rewrapping(true);
-    constexpr int LATENESS[] = {80, 250, -1, 10};
-    if ((answering & 0x10) != 0) {
-        script.display = (answering & 0x20) != 0 ? &rewrapping : &cutting;
-        script.copies = (answering & 0x40) != 0 ? 2 : 1;
-        if ((answering & 0x80) != 0) {
-            script.lateness = LATENESS;
-        }
-    }
+    answerAndType(options, data[2], keys.size(), script);
     script.columns = data[1] % 120 + 1;
     script.nonBlocking = (options & 0x10) != 0;
     script.stalled = (options & 0x20) != 0;
