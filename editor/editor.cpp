@@ -63,6 +63,7 @@ struct Editor::State {
     std::string searchPrompt;  // the prompt of a search, as last drawn
     Size size;
     std::string entered;      // the line of the last Event::Line, with its line end
+    bool remembered = false;  // whether that line went into the history
     bool changed = false;     // the line changed since it was drawn
     bool promptTail = false;  // the prompt is drawn from its last row on
     // Tab listed the matches and no other key has come since: a Tab now
@@ -170,7 +171,7 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
         finish(out);
         entered.assign(line.text());
         entered += '\n';
-        line.enter();
+        remembered = line.enter();
         return Event::Line;
     case Command::DeleteOrEnd:
         if (result == Line::Result::End) {
@@ -191,7 +192,9 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
         draw(out);
         finish(out);
         return Event::Suspend;
-    case Command::Quit: return Event::Quit;
+    case Command::Quit:
+        draw(out);  // what was typed before it in the same read shows, as for a stop
+        return Event::Quit;
     case Command::Paste:
         if (result == Line::Result::Refused) {
             refuse(out);
@@ -388,6 +391,14 @@ void Editor::redraw(std::string& out) {
 
 std::string_view Editor::line() const {
     return state->entered;
+}
+
+bool Editor::remembered() const {
+    return state->remembered;
+}
+
+void Editor::remember(std::string_view line) {
+    state->line.remember(line);
 }
 
 std::string_view Editor::text() const {

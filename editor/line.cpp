@@ -460,14 +460,19 @@ void Line::recall(std::size_t slot) {
     }
 }
 
-void Line::enter() {
+bool Line::enter() {
     if (searching.active) {
         endSearch(true);
     }
     const std::string text = std::move(shown);
     forget();
+    return remember(text);
+}
+
+bool Line::remember(std::string_view text) {
     const bool blank = std::all_of(text.begin(), text.end(), isSpace);
-    if (!blank && (history.empty() || history.back().text != text)) {
+    const bool kept = !blank && (history.empty() || history.back().text != text);
+    if (kept) {
         history.push_back({std::string(text), {}, false, {}, 0, 0});  // a copy as long as the line
         historyBytes += sizeof(Entry) + heapBytes(history.back().text);
         while (history.size() > HISTORY || historyBytes > HISTORY_BYTES) {
@@ -476,6 +481,7 @@ void Line::enter() {
         }
     }
     at = history.size();
+    return kept;
 }
 
 void Line::withdraw() {

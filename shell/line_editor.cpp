@@ -11,6 +11,7 @@
 
 #include "editor/editor.h"
 #include "editor/keys.h"
+#include "system/history_file.h"
 #include "system/terminal.h"
 
 namespace {
@@ -89,8 +90,13 @@ Input next(Editing& terminal, std::string_view& bytes, std::optional<Owed>& owed
 }  // namespace
 
 struct LineEditor::State {
+    // The history of earlier runs comes first.
     State(editor::Complete complete, editor::Options options)
-        : editor(std::move(complete), options), dumb(options.dumb) {}
+        : editor(std::move(complete), options), dumb(options.dumb), history(historyPlace()) {
+        for (const std::string& line : history.read()) {
+            editor.remember(line);
+        }
+    }
     State(const State&) = delete;
     State& operator=(const State&) = delete;
     ~State() {
@@ -213,6 +219,7 @@ public:
     std::string drawing;  // what the last key drew, written whole
     std::string ahead;    // typed after the last line ended, for the next, or during a resize
     bool dumb;            // the one-row painter, and no bracketed paste
+    HistoryFile history;  // the lines entered, kept for later runs
     // The terminal set up for editing, kept from a line that a pasted line
     // end ended to the next (`pasteGoesOn`): given back between them, it
     // would echo the rest of the paste as it comes, and read it as lines of
@@ -331,7 +338,13 @@ LineRead Reading::end(editor::Event event, std::string_view& line) {
         state.drawing.clear();
     }
     switch (event) {
-    case editor::Event::Line: line = state.editor.line(); return LineRead::Line;
+    case editor::Event::Line:
+        line = state.editor.line();
+        if (state.editor.remembered()) {
+            // The lines of a paste go into the file together, at its end.
+            state.history.append(line.substr(0, line.size() - 1), !state.pasteGoesOn);
+        }
+        return LineRead::Line;
     case editor::Event::End: return LineRead::End;
     default: return LineRead::Withdrawn;
     }

@@ -70,10 +70,15 @@ public:
     // the cursor, a change of its own.
     void insert(std::string_view text);
 
-    // The line is done: it goes into the history (unless blank, or the same
-    // as the newest line there), recalled lines are as they were before they
-    // were edited, and an empty line begins.
-    void enter();
+    // The line is done: it goes into the history (as remember() has it),
+    // recalled lines are as they were before they were edited, and an empty
+    // line begins. Returns whether it went into the history.
+    bool enter();
+
+    // Adds `text` to the history as the newest line, unless it is blank or
+    // the same as the newest line there; returns whether it did. Between
+    // lines only: no line of the history is being edited.
+    bool remember(std::string_view text);
 
     // The line is taken back: nothing is recorded, recalled lines are as they
     // were, and an empty line begins.
