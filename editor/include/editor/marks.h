@@ -25,4 +25,15 @@ struct Mark {
 using MarkLine =
     std::function<std::size_t(std::string_view text, std::size_t unchanged, std::vector<Mark>& marks)>;
 
+// What the painter draws in a style of its own: the hint, faint, after the
+// text, and the marks of the text, underlined (in red where colour may be).
+struct Styles {
+    std::size_t hintFrom = 0;    // where the hint begins, in the text drawn
+    std::size_t hintLength = 0;  // 0: no hint
+    const std::vector<Mark>* marks = nullptr;
+    // Every byte before this is marked as it was at the last drawing.
+    std::size_t marksSame = static_cast<std::size_t>(-1);
+    bool colour = true;
+};
+
 }  // namespace editor
