@@ -1,9 +1,6 @@
-// The painter. The line is laid out as glyphs, each a character with the
-// combining characters that follow it, placed on rows of the terminal's
-// width. The layout is kept between drawings: only the glyphs from the first
-// change of the prompt or the text on are laid out again (so a key costs what
-// it changes, not the whole line), they are compared with those they replace,
-// and only what follows the first difference is written again.
+// The painter's drawing. The line is laid out (screen_layout.h), the glyphs
+// laid out again are compared with those they replace, and only what follows
+// the first difference is written again.
 //
 // The terminal wraps the line: it is written through from one row to the
 // next with no line end between them, so that the terminal holds it as one
@@ -18,25 +15,18 @@
 // A row the line wraps into is never erased from its first column, which on
 // tmux would end the line above it.
 //
-// When the width changes, terminals differ: xterm, the Linux console and
-// pyte cut each row or pad it, and leave the rows where they were, the
-// cursor on its row; tmux, VTE and kitty rejoin the rows that wrapped into
-// one another and wrap them again, the cursor following its character. The
-// terminal is asked where its cursor is, and where the two kinds would put
-// it in different columns, its answer tells which kind it is, for the rest
-// of the run: the painter then goes up to the line's first row exactly (or
-// to the window's top, where the answer's row says it is), and draws the
-// line whole from there over the old drawing, erasing what is left of it
-// after (tmux keeps a screen erased from its top left corner in its
-// history). tmux keeps the cursor's row when it wraps the rows again, and
-// what does not fit above it goes off the top: those rows of the line are
-// left there, and the rows on the screen written over. Until the kind is known (no
-// answer came, or both kinds put the cursor in the same column), it must
-// not erase what was written before the line: it goes up as many rows as
-// the line's first row can be above the cursor on either kind, the fewer of
-// the two, and draws the line whole from there. On the kind where the line
-// began higher, rows of the old drawing may then stay above it; nothing
-// written before the line is lost on either.
+// When the width changes, the painter is told how far up the line's first
+// row is (screen_resize.h): where the terminal's kind is known, it goes up to
+// that row exactly (or to the window's top, where the answer's row says it
+// is), and draws the line whole from there over the old drawing, erasing
+// what is left of it after (tmux keeps a screen erased from its top left
+// corner in its history). tmux keeps the cursor's row when it wraps the rows
+// again, and what does not fit above it goes off the top: those rows of the
+// line are left there, and the rows on the screen written over. Until the
+// kind is known, it goes up the fewer rows of the two kinds, and draws the
+// line whole from there. On the kind where the line began higher, rows of
+// the old drawing may then stay above it; nothing written before the line is
+// lost on either.
 //
 // A change of the prompt alone, before the same text (a search's prompt, as
 // its pattern grows or shrinks and the match stays), moves the text along
@@ -55,17 +45,15 @@
 // when the cursor goes above the rows shown, or far below them, it draws a
 // window of the line around the cursor from the screen's top row instead.
 #include "editor/screen.h"
-#include "editor/utf8.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdlib>
 #include <utility>
 
 namespace editor {
 
 namespace {
 
-constexpr char32_t REPLACEMENT = 0xfffd;
 constexpr std::size_t ROOM = 80;  // the columns of a common terminal
 
 // Appends ESC [ n `final`, the count left out when it is 1.
@@ -77,183 +65,12 @@ void appendMove(std::string& out, int n, char final) {
     out += final;
 }
 
-// A glyph as `shown` draws it: its bytes and columns. `shown` and the painter
-// both go through it, so that they cannot differ.
-template <typename Add, typename Join>
-void glyphsOf(std::string_view text, std::size_t source, int width, Add add, Join join) {
-    for (std::size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        if (lead >= 0x20 && lead < 0x7f) {
-            add(source + at, lead, 1);  // printable ASCII, most of what is typed
-            ++at;
-            continue;
-        }
-        const Utf8Character decoded = decodeUtf8(text, at);
-        const std::size_t here = at;
-        at += std::max<std::size_t>(decoded.length, 1);
-        if (decoded.length == 0) {
-            add(source + here, REPLACEMENT, 1);
-            continue;
-        }
-        const char32_t c = decoded.code;
-        const int columns = columnsOf(c);
-        if (columns == 0) {
-            join(source + here, text.substr(here, decoded.length));
-        } else if (columns == 2 && width < 2) {
-            add(source + here, REPLACEMENT, 1);
-        } else {
-            add(source + here, c, columns);
-        }
-    }
-}
-
-// The bytes that draw `c`: a control character in caret notation.
-void appendDrawn(std::string& out, char32_t c) {
-    if (c < 0x20 || c == 0x7f) {
-        out += '^';
-        out += static_cast<char>(c ^ 0x40);
-    } else if (c >= 0x80 && c < 0xa0) {
-        out += '^';
-        out += static_cast<char>(c - 0x40);
-    } else {
-        appendUtf8(out, c);
-    }
-}
-
-// The first place where `a` and `b` differ, or the length of the shorter;
-// they are known to agree on their first `from` bytes.
-std::size_t firstDifference(std::string_view a, std::string_view b, std::size_t from) {
-    const std::size_t common = std::min(a.size(), b.size());
-    std::size_t at = std::min(from, common);
-    // By blocks, each size narrowing the place down for the next.
-    for (const std::size_t block : {std::size_t{4096}, std::size_t{256}, std::size_t{16}}) {
-        while (at + block <= common && std::memcmp(a.data() + at, b.data() + at, block) == 0) {
-            at += block;
-        }
-    }
-    while (at < common && a[at] == b[at]) {
-        ++at;
-    }
-    return at;
-}
-
 }  // namespace
-
-std::string shown(std::string_view text, int width) {
-    std::string out;
-    glyphsOf(
-        text, 0, width, [&](std::size_t, char32_t c, int) { appendDrawn(out, c); },
-        [&](std::size_t, std::string_view mark) {
-            if (out.empty()) {
-                out += ' ';
-            }
-            out.append(mark);
-        });
-    return out;
-}
 
 Painter::Painter(bool oneRow) : dumb(oneRow) {}
 
-std::size_t Painter::layOut(std::string_view prompt, std::string_view text, std::size_t cursor,
-                            int width, bool keep, std::size_t unchanged) {
-    Layout& d = layout;
-    // The glyphs that stay as they were: on the same width, those read from
-    // before the first byte of the prompt or, with the same prompt, of the
-    // text that changed, all but the last (a combining character there may
-    // join it). A character may read up to four bytes, but none reads past an
-    // ASCII byte: when one is just before the change, every glyph that starts
-    // before it stays.
-    bool same = false;
-    bool samePrompt = false;
-    std::size_t kept = 0;
-    std::size_t textKept = 0;  // the bytes the text starts with as it was
-    if (width == d.width) {
-        samePrompt = prompt == d.prompt;
-        const std::string_view was = samePrompt ? std::string_view(d.text) : d.prompt;
-        const std::string_view now = samePrompt ? text : prompt;
-        const std::size_t differ = firstDifference(was, now, samePrompt ? unchanged : 0);
-        textKept = samePrompt ? differ : 0;
-        same = samePrompt && differ == was.size() && differ == now.size();
-        const std::size_t change = (samePrompt ? prompt.size() : 0) + differ;
-        const std::size_t lookBack =
-            differ == 0 || static_cast<unsigned char>(now[differ - 1]) < 0x80 ? 1 : 4;
-        const auto unread =
-            std::partition_point(d.glyphs.begin(), d.glyphs.end(),
-                                 [&](const Glyph& g) { return g.source + lookBack <= change; });
-        const auto stay = static_cast<std::size_t>(unread - d.glyphs.begin());
-        kept = same ? d.glyphs.size() : std::max<std::size_t>(stay, 1) - 1;
-    }
-    const std::size_t bytesKept = kept < d.glyphs.size() ? d.glyphs[kept].start : d.bytes.size();
-    replaced.clear();
-    replacedBytes.clear();
-    if (keep) {
-        replaced.assign(d.glyphs.begin() + static_cast<std::ptrdiff_t>(kept), d.glyphs.end());
-        replacedBytes.assign(d.bytes, bytesKept);
-        for (Glyph& glyph : replaced) {
-            glyph.start -= bytesKept;
-        }
-    }
-    if (!same) {
-        const std::size_t from = kept < d.glyphs.size() ? d.glyphs[kept].source : 0;
-        d.glyphs.resize(kept);
-        d.bytes.resize(bytesKept);
-        if (!samePrompt) {
-            d.prompt.assign(prompt);
-        }
-        d.text.replace(textKept, std::string::npos, text.substr(textKept));  // what changed only
-        d.width = width;
-        const auto add = [&](std::size_t source, char32_t c, int columns) {
-            const std::size_t start = d.bytes.size();
-            appendDrawn(d.bytes, c);
-            d.glyphs.push_back({source, start, d.bytes.size() - start, columns});
-        };
-        const auto join = [&](std::size_t source, std::string_view mark) {
-            if (d.glyphs.empty()) {
-                add(source, U' ', 1);  // nothing before it to join
-            }
-            d.bytes.append(mark);
-            d.glyphs.back().length += mark.size();
-        };
-        if (from < prompt.size()) {
-            glyphsOf(prompt.substr(from), from, width, add, join);
-            glyphsOf(text, prompt.size(), width, add, join);
-        } else {
-            glyphsOf(text.substr(from - prompt.size()), from, width, add, join);
-        }
-
-        // Where each glyph goes: on one row for the dumb painter, which scrolls
-        // it; otherwise on as many as it takes, the painter breaking them.
-        Place place;
-        if (kept > 0) {
-            const Glyph& before = d.glyphs[kept - 1];
-            place = {before.row, before.column + before.columns};
-            if (!dumb && place.column == width) {
-                place = {place.row + 1, 0};
-            }
-        }
-        if (d.padded >= kept) {
-            d.padded = NONE;
-        }
-        for (std::size_t i = kept; i < d.glyphs.size(); ++i) {
-            Glyph& glyph = d.glyphs[i];
-            if (!dumb && place.column + glyph.columns > width) {
-                place = {place.row + 1, 0};
-                d.padded = std::min(d.padded, i);
-            }
-            glyph.row = place.row;
-            glyph.column = place.column;
-            place.column += glyph.columns;
-            if (!dumb && place.column == width) {
-                place = {place.row + 1, 0};
-            }
-        }
-        d.end = place;
-    }
-    const std::size_t target = prompt.size() + std::min(cursor, text.size());
-    const auto under = std::partition_point(d.glyphs.begin(), d.glyphs.end(),
-                                            [&](const Glyph& g) { return g.source < target; });
-    d.cursor = under == d.glyphs.end() ? d.end : Place{under->row, under->column};
-    return kept;
+void Painter::answered(int row, int column) {
+    resize.answered(row, column);
 }
 
 void Painter::draw(std::string_view prompt, std::string_view text, std::size_t cursor, int width,
@@ -262,30 +79,29 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
         // Room for a row of a common terminal, so that the keys do not grow
         // these a step at a time; made with the first key's drawing, not
         // before the prompt's, which a program's start waits for.
-        layout.text.reserve(ROOM);
-        layout.bytes.reserve(ROOM);
-        layout.glyphs.reserve(ROOM);
-        replaced.reserve(ROOM);
-        replacedBytes.reserve(ROOM);
+        layout.reserve(ROOM);
     }
     width = std::max(width, 1);
     rows = std::max(rows, 1);
     const bool fresh = !drawn || width != layout.width || (!dumb && rows != height);
-    const Start move = fresh && drawn && !dumb ? rowsUp(width, rows) : Start{};
-    answer = {-1, -1};  // an answer is for the one drawing after it
+    const Start move =
+        fresh && drawn && !dumb
+            ? resize.rowsUp(layout, base + shift, {at.row - base, at.column}, width, rows)
+            : Start{};
+    resize.dropAnswer();  // an answer is for the one drawing after it
     const Place lastEnd = layout.end;
     const Place lastCursor = layout.cursor;
     // A search's prompt that changed before the same text: the text may be
     // moved along, where the rows were and are laid out without a gap.
     const std::size_t lastPrompt = layout.prompt.size();
-    const bool promptOnly = !fresh && !dumb && layout.padded == NONE && prompt != layout.prompt
+    const bool promptOnly = !fresh && !dumb && layout.padded == Layout::NONE && prompt != layout.prompt
                             && firstDifference(layout.text, text, unchanged) == text.size()
                             && text.size() == layout.text.size();
-    const std::size_t kept = layOut(prompt, text, cursor, width, !fresh, unchanged);
+    const std::size_t kept = layOut(layout, prompt, text, cursor, width, dumb, !fresh, unchanged);
     height = rows;
     if (dumb) {
-        drawRow(fresh, lastCursor, out);
-    } else if (fresh && rewrappedAbove(move)) {
+        rowPainter.draw(layout, fresh, drawn, lastCursor, out);
+    } else if (fresh && rewrappedAbove(layout, move)) {
         // The line's first rows are above the window's top, where the
         // terminal wrapped them again as the painter lays them out: the rows
         // on the screen are written over, from its top row down.
@@ -297,7 +113,7 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
         shownLast = layout.end.row;
         stale = false;
         keepAbove = 0;
-        write(firstOnRow(hidden), hidden + height - 1, true, out, true);
+        write(layout.firstOnRow(hidden), hidden + height - 1, true, out, true);
         moveTo(onScreen(layout.cursor), out);
     } else if (fresh) {
         // From the first column of the row the line is taken to begin on,
@@ -316,140 +132,13 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
         const Place end = layout.end;
         const bool shorter =
             lastEnd.row > end.row || (lastEnd.row == end.row && lastEnd.column > end.column);
-        if (promptOnly && layout.padded == NONE && moveAlong(lastEnd, lastPrompt, kept, out)) {
+        if (promptOnly && layout.padded == Layout::NONE && moveAlong(lastEnd, lastPrompt, kept, out)) {
             drawRows(false, layout.glyphs.size(), out);  // the cursor, and the rows down to it
         } else {
-            drawRows(shorter, firstChange(kept), out);
+            drawRows(shorter, layout.firstChange(kept), out);
         }
     }
     drawn = true;
-}
-
-std::size_t Painter::firstChange(std::size_t from) const {
-    const std::size_t common = std::min(replaced.size(), layout.glyphs.size() - from);
-    for (std::size_t i = 0; i < common; ++i) {
-        const Glyph& a = replaced[i];
-        const Glyph& b = layout.glyphs[from + i];
-        if (a.columns != b.columns
-            || std::string_view(replacedBytes).substr(a.start, a.length)
-                   != std::string_view(layout.bytes).substr(b.start, b.length)) {
-            return from + i;
-        }
-    }
-    return from + common;
-}
-
-std::size_t Painter::firstOnRow(int row) const {
-    const auto first = std::partition_point(layout.glyphs.begin(), layout.glyphs.end(),
-                                            [&](const Glyph& g) { return g.row < row; });
-    return static_cast<std::size_t>(first - layout.glyphs.begin());
-}
-
-Painter::Place Painter::rewrapped(int width) const {
-    // On a terminal that wraps the rows again, the cells from the first column of the
-    // row they start on to the cursor's are laid out on the new width, a
-    // wide character that does not fit going on to the next row. Each row
-    // before the cursor's holds the width in cells, spaces filled in included.
-    const Layout& d = layout;
-    const Place cursor = d.cursor;
-    int y = 0;
-    int x = 0;
-    const auto cell = [&](int columns) {
-        columns = std::min(columns, width);
-        if (x + columns > width) {
-            ++y;
-            x = 0;
-        }
-        x += columns;
-    };
-    int row = base + shift;
-    int filled = 0;  // where the glyphs of `row` end
-    for (std::size_t i = firstOnRow(row); i < d.glyphs.size(); ++i) {
-        const Glyph& glyph = d.glyphs[i];
-        if (glyph.row > cursor.row || (glyph.row == cursor.row && glyph.column >= cursor.column)) {
-            break;
-        }
-        if (glyph.row != row) {
-            for (; filled < d.width; ++filled) {
-                cell(1);
-            }
-            row = glyph.row;
-            filled = 0;
-        }
-        cell(glyph.columns);
-        filled = glyph.column + glyph.columns;
-    }
-    if (cursor.row != row) {
-        for (; filled < d.width; ++filled) {
-            cell(1);  // the row before the cursor's, up to its end
-        }
-    }
-    // The cursor's own cell: a glyph, or the space after a full row; past the
-    // last cell on its row it is taken to stay on that row, the fewer rows.
-    const std::size_t under = firstOnRow(cursor.row + 1);
-    int columns = 0;
-    for (std::size_t i = firstOnRow(cursor.row); i < under; ++i) {
-        if (d.glyphs[i].column == cursor.column) {
-            columns = std::min(d.glyphs[i].columns, width);
-        }
-    }
-    if (columns == 0 && cursor.column == 0 && cursor.row > base + shift) {
-        columns = 1;
-    }
-    if (columns > 0 && x + columns > width) {
-        ++y;
-        x = 0;
-    }
-    return {y, std::min(x, width - 1)};
-}
-
-bool Painter::rewrappedAbove(const Start& move) const {
-    if (move.screenRow < 0 || move.rewrapped.row != layout.cursor.row) {
-        return false;  // not there, or not laid out as the terminal has it
-    }
-    // The window's top row must start with a glyph of its own, not with the
-    // rest of a row above that a wide character did not fill.
-    const std::size_t first = firstOnRow(layout.cursor.row - move.screenRow);
-    if (first == 0 || first >= layout.glyphs.size()) {
-        return first == 0;
-    }
-    const Glyph& before = layout.glyphs[first - 1];
-    return before.column + before.columns == layout.width;
-}
-
-void Painter::answered(int row, int column) {
-    answer = {std::max(row, 1) - 1, std::max(column, 1) - 1};
-}
-
-Painter::Start Painter::rowsUp(int width, int rows) {
-    // On a terminal that cuts its rows, the line's rows stay where they
-    // were, and the cursor keeps its row, its column clamped to the width.
-    const int cut = at.row - base;
-    const int cutColumn = std::min(at.column, width - 1);
-    const Place wrapped = rewrapped(width);
-    const Place reported = std::exchange(answer, {-1, -1});
-    if (kind == Kind::Unknown && reported.column >= 0 && cutColumn != wrapped.column) {
-        if (reported.column == cutColumn) {
-            kind = Kind::Cuts;
-        } else if (reported.column == wrapped.column) {
-            kind = Kind::Rewraps;
-        }
-    }
-    // Unknown: the fewer of the two, which erases nothing before the line.
-    const int up = kind == Kind::Cuts      ? cut
-                   : kind == Kind::Rewraps ? wrapped.row
-                                           : std::min(cut, wrapped.row);
-    // The window's top is as far as the cursor can go (rows of the line may
-    // have gone off it).
-    const int top = reported.row >= 0 ? reported.row : rows - 1;
-    Start r{std::clamp(up, 0, top), kind != Kind::Unknown && up <= top, {-1, -1}, -1};
-    if (kind == Kind::Rewraps && up > top && reported.row >= 0 && base + shift == 0) {
-        // tmux keeps the cursor's row, and what no longer fits above it
-        // goes off the top: the line's first rows, wrapped again, are there.
-        r.rewrapped = {wrapped.row, reported.column};
-        r.screenRow = reported.row;
-    }
-    return r;
 }
 
 void Painter::moveTo(Place place, std::string& out) {
@@ -566,7 +255,7 @@ void Painter::drawWindow(int limit, std::string& out, bool over) {
     base = row;
     shownLast = first;
     stale = first > 0;
-    write(firstOnRow(first), first + limit - 1, whole, out, true);
+    write(layout.firstOnRow(first), first + limit - 1, whole, out, true);
     moveTo(onScreen(d.cursor), out);
 }
 
@@ -583,7 +272,7 @@ void Painter::drawRows(bool shorter, std::size_t from, std::string& out) {
     bool change = from < count || shorter;
     std::size_t start = from;
     if (change && rowOf(start) < windowTop) {
-        start = firstOnRow(windowTop);  // what changed above the window is not drawn
+        start = layout.firstOnRow(windowTop);  // what changed above the window is not drawn
         stale = true;
     }
     if (change && rowOf(start) > shownLast) {
@@ -591,7 +280,7 @@ void Painter::drawRows(bool shorter, std::size_t from, std::string& out) {
     }
     if (cursor > shownLast) {
         // The cursor goes below what is drawn: the rows down to it are.
-        const std::size_t next = firstOnRow(shownLast + 1);
+        const std::size_t next = layout.firstOnRow(shownLast + 1);
         start = change ? std::min(start, next) : next;
         change = true;
     }
@@ -629,28 +318,28 @@ bool Painter::moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept,
                                  [&](const Glyph& g) { return g.source < promptSize; })
             - glyphs.begin());
     };
-    const std::size_t first = firstChange(kept);
+    const std::size_t first = d.firstChange(kept);
     // The text's glyphs are the same on both, and so are the prompt's last
     // ones that are alike.
-    std::size_t oldRest = textStart(replaced, lastPrompt);
+    std::size_t oldRest = textStart(d.replaced, lastPrompt);
     std::size_t newRest = textStart(d.glyphs, d.prompt.size());
-    if (count - newRest != replaced.size() - oldRest) {
+    if (count - newRest != d.replaced.size() - oldRest) {
         return false;
     }
     const auto alike = [&](const Glyph& a, const Glyph& b) {
         return a.columns == b.columns
-               && std::string_view(replacedBytes).substr(a.start, a.length)
+               && std::string_view(d.replacedBytes).substr(a.start, a.length)
                       == std::string_view(d.bytes).substr(b.start, b.length);
     };
     while (oldRest + kept > first && newRest > first
-           && alike(replaced[oldRest - 1], d.glyphs[newRest - 1])) {
+           && alike(d.replaced[oldRest - 1], d.glyphs[newRest - 1])) {
         --oldRest;
         --newRest;
     }
     const int lastColumns = lastEnd.row * width + lastEnd.column;
     const int columns = d.end.row * width + d.end.column;
     const int begin = first < count ? columnOf(d.glyphs[first]) : columns;
-    const int oldTo = oldRest < replaced.size() ? columnOf(replaced[oldRest]) : lastColumns;
+    const int oldTo = oldRest < d.replaced.size() ? columnOf(d.replaced[oldRest]) : lastColumns;
     const int newTo = newRest < count ? columnOf(d.glyphs[newRest]) : columns;
     const int by = newTo - oldTo;
     const int row = begin / width;
@@ -662,10 +351,10 @@ bool Painter::moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept,
         // What is deleted must end where a glyph of the old drawing starts,
         // not in the middle of a wide one.
         std::size_t i = first - kept;
-        while (i < oldRest && columnOf(replaced[i]) < begin - by) {
+        while (i < oldRest && columnOf(d.replaced[i]) < begin - by) {
             ++i;
         }
-        if ((i < oldRest ? columnOf(replaced[i]) : oldTo) != begin - by) {
+        if ((i < oldRest ? columnOf(d.replaced[i]) : oldTo) != begin - by) {
             return false;
         }
     }
@@ -714,7 +403,7 @@ bool Painter::moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept,
     if (endShown && by > 0 && d.end.row > lastRow) {
         // The line goes on below its last row: written through from the
         // last glyph there, so that the terminal wraps into the row below.
-        write(std::min(firstOnRow(lastRow + 1), count) - 1, d.end.row, false, out);
+        write(std::min(d.firstOnRow(lastRow + 1), count) - 1, d.end.row, false, out);
     } else if (endShown && by < 0 && lastEnd.row > endRow) {
         write(count, d.end.row, true, out);  // what was below the line's end erased
     }
@@ -736,87 +425,6 @@ void Painter::writeColumns(int from, int to, std::string& out) {
     }
 }
 
-void Painter::drawRow(bool fresh, Place lastCursor, std::string& out) {
-    // The columns that fit before the last one, around the cursor; the view
-    // moves by half of them when the cursor goes past either edge.
-    const Layout& d = layout;
-    View& v = view;
-    const View& last = lastView;
-    const int span = d.width - 1;
-    const int cursor = d.cursor.column;
-    v.offset = drawn ? last.offset : 0;
-    if (d.end.column <= span) {
-        v.offset = 0;
-    } else if (cursor < v.offset || cursor > v.offset + span) {
-        v.offset = std::max(0, cursor - span / 2);
-    }
-    v.row.clear();
-    v.cells.clear();
-    // The glyphs are in one row, in order: those shown are one run of them.
-    const auto shownFirst = std::partition_point(
-        d.glyphs.begin(), d.glyphs.end(),
-        [&](const Glyph& glyph) { return glyph.column - v.offset + glyph.columns <= 0; });
-    for (auto glyph = shownFirst; glyph != d.glyphs.end(); ++glyph) {
-        const int column = glyph->column - v.offset;
-        if (column >= span) {
-            break;
-        }
-        if (column < 0 || column + glyph->columns > span) {
-            for (int c = std::max(column, 0); c < std::min(column + glyph->columns, span); ++c) {
-                v.cells.push_back(v.row.size());
-                v.row += ' ';  // a wide character cut by an edge
-            }
-            continue;
-        }
-        v.cells.push_back(v.row.size());
-        v.row.append(d.bytes, glyph->start, glyph->length);
-        if (glyph->columns == 2) {
-            v.cells.push_back(v.row.size());
-        }
-    }
-    const auto shownColumns = static_cast<int>(v.cells.size());
-    v.cells.push_back(v.row.size());
-    const int target = cursor - v.offset;
-
-    const auto cell = [](const View& drawing, int column) {
-        const auto c = static_cast<std::size_t>(column);
-        return std::string_view(drawing.row)
-            .substr(drawing.cells[c], drawing.cells[c + 1] - drawing.cells[c]);
-    };
-    int from = 0;
-    int lastColumns = 0;
-    if (fresh) {
-        out += '\r';
-        if (drawn) {
-            lastColumns = std::min(static_cast<int>(last.cells.size()) - 1, span);  // a new width
-        }
-    } else {
-        lastColumns = static_cast<int>(last.cells.size()) - 1;
-        const int common = std::min(lastColumns, shownColumns);
-        while (from < common && cell(last, from) == cell(v, from)) {
-            ++from;
-        }
-        const int now = lastCursor.column - last.offset;
-        if (from == 0 && now > 1) {
-            out += '\r';
-        } else if (from <= now) {
-            out.append(static_cast<std::size_t>(now - from), '\b');
-        } else {
-            out.append(
-                v.row, v.cells[static_cast<std::size_t>(now)],
-                v.cells[static_cast<std::size_t>(from)] - v.cells[static_cast<std::size_t>(now)]);
-        }
-    }
-    out.append(v.row, v.cells[static_cast<std::size_t>(from)], std::string::npos);
-    int column = shownColumns;
-    if (lastColumns > column) {
-        out.append(static_cast<std::size_t>(lastColumns - column), ' ');
-        column = lastColumns;
-    }
-    out.append(static_cast<std::size_t>(column - target), '\b');
-    std::swap(view, lastView);
-}
-
 void Painter::finish(std::string& out) {
     if (drawn && !dumb) {
         const Layout& d = layout;
@@ -831,7 +439,7 @@ void Painter::finish(std::string& out) {
             shownLast = 0;
             write(0, d.end.row, false, out);
         } else if (shownLast < d.end.row) {
-            write(firstOnRow(shownLast + 1), d.end.row, false, out);  // the rows below the window
+            write(layout.firstOnRow(shownLast + 1), d.end.row, false, out);  // the rows below the window
         }
         moveTo(onScreen(d.end), out);
         if (d.end.column == 0 && d.end.row > 0) {
@@ -873,73 +481,6 @@ int Painter::rowsBelowCursor() const {
         return 0;
     }
     return std::max(0, std::min(rows() - 1, shownLast) - layout.cursor.row);
-}
-
-std::string filled(std::string_view text, int width) {
-    width = std::max(width, 1);
-    std::string out;
-    int column = 0;
-    glyphsOf(
-        text, 0, width,
-        [&](std::size_t, char32_t c, int columns) {
-            if (column + columns > width) {
-                out.append(static_cast<std::size_t>(width - column), ' ');
-                column = 0;
-            }
-            appendDrawn(out, c);
-            column = (column + columns) % width;
-        },
-        [&](std::size_t, std::string_view mark) {
-            if (out.empty()) {
-                out += ' ';
-                column = 1 % width;
-            }
-            out.append(mark);
-        });
-    return out;
-}
-
-int rowsOf(std::string_view text, int width) {
-    width = std::max(width, 1);
-    int row = 0;
-    int column = 0;
-    glyphsOf(
-        text, 0, width,
-        [&](std::size_t, char32_t, int columns) {
-            if (column + columns > width) {
-                ++row;
-                column = 0;
-            }
-            column += columns;
-            if (column == width) {
-                ++row;
-                column = 0;
-            }
-        },
-        [](std::size_t, std::string_view) {});
-    return row + (column > 0 || row == 0 ? 1 : 0);
-}
-
-std::size_t lastRowStart(std::string_view text, int width) {
-    width = std::max(width, 1);
-    std::size_t start = 0;
-    int column = 0;
-    glyphsOf(
-        text, 0, width,
-        [&](std::size_t source, char32_t, int columns) {
-            if (column + columns > width) {
-                column = 0;
-            }
-            if (column == 0) {
-                start = source;
-            }
-            column += columns;
-            if (column == width) {
-                column = 0;
-            }
-        },
-        [](std::size_t, std::string_view) {});
-    return start;
 }
 
 }  // namespace editor

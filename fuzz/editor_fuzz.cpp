@@ -11,7 +11,9 @@
 // send them; at a sequence it does not know it gives up for the rest of the
 // input, and only weaker things are checked: the line holds no control
 // character and no byte that was not typed as text, and the cursor stays on
-// a character of the line. What is drawn, fed to a small VT100 screen at
+// a character of the line. The model groups characters into graphemes and
+// words by classes written from Unicode's own files (character_classes.h),
+// not by the editor's table. What is drawn, fed to a small VT100 screen at
 // each line's end and at the end of the input, uses only what that screen
 // knows and shows the prompt and the line on the rows above the cursor once
 // it is entered (unless its first row went off the top of the screen while
@@ -22,11 +24,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "editor/characters.h"
+#include "character_classes.h"
 #include "editor/editor.h"
 #include "editor/screen.h"
 #include "screen_model.h"
@@ -80,19 +83,31 @@ editor::Matches complete(std::string_view before, std::size_t limit) {
 // ---- The model ----
 
 // What a character is to the keys: the only places that class characters,
-// over the editor's tables of Unicode's classes.
+// over the classes that character_classes.py writes from Unicode's own files,
+// apart from the editor's table.
+
+// The class of `c` (character_classes.h).
+std::uint8_t classOf(char32_t c) {
+    const std::uint32_t key = (static_cast<std::uint32_t>(c) << 8) | 0xffu;
+    const auto* after = std::upper_bound(std::begin(classes::RUNS), std::end(classes::RUNS), key);
+    return after == std::begin(classes::RUNS) ? 0 : static_cast<std::uint8_t>(*(after - 1) & 0xffu);
+}
+
+classes::Joins joins(char32_t c) {
+    return static_cast<classes::Joins>(classOf(c) & 0x0fu);
+}
 
 // Whether `c` makes words.
 bool isWordCharacter(char32_t c) {
     if (c < 0x80) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     }
-    return editor::isWordCharacter(c);
+    return (classOf(c) & classes::WORD) != 0;
 }
 
 // Whether `c` is white space, where Ctrl-W stops.
 bool isWhiteSpace(char32_t c) {
-    return c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : editor::isWhiteSpace(c);
+    return c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : (classOf(c) & classes::SPACE) != 0;
 }
 
 // Whether a grapheme whose last character so far is `previous` goes on with
@@ -102,27 +117,25 @@ bool isWhiteSpace(char32_t c) {
 // none's second half), and Hangul jamo spell syllables; a control character
 // stands alone.
 bool extendsGrapheme(char32_t previous, char32_t c, bool open) {
-    using editor::Joining;
+    using namespace classes;
     if (previous < 0x80 && c < 0x80) {
         return false;  // text typed in ASCII is a grapheme a character
     }
-    const Joining before = editor::joiningOf(previous);
-    const Joining after = editor::joiningOf(c);
-    if (before == Joining::Control || after == Joining::Control) {
+    const Joins before = joins(previous);
+    const Joins after = joins(c);
+    if (before == CONTROL || after == CONTROL) {
         return false;
     }
-    if (after == Joining::Mark || after == Joining::Joiner || before == Joining::Joiner) {
+    if (after == EXTEND || after == ZWJ || before == ZWJ) {
         return true;
     }
     switch (before) {
-    case Joining::Regional: return after == Joining::Regional && open;
-    case Joining::Leading:
-        return after == Joining::Leading || after == Joining::Vowel || after == Joining::Syllable
-               || after == Joining::ClosedSyllable;
-    case Joining::Vowel:
-    case Joining::Syllable: return after == Joining::Vowel || after == Joining::Trailing;
-    case Joining::Trailing:
-    case Joining::ClosedSyllable: return after == Joining::Trailing;
+    case REGIONAL: return after == REGIONAL && open;
+    case L: return after == L || after == V || after == LV || after == LVT;
+    case V:
+    case LV: return after == V || after == T;
+    case T:
+    case LVT: return after == T;
     default: return false;
     }
 }
@@ -168,8 +181,7 @@ std::size_t stepOn(std::string_view text, std::size_t at) {
         if (!extendsGrapheme(previous, c, open)) {
             break;
         }
-        open = !(previous >= 0x80 && editor::joiningOf(previous) == editor::Joining::Regional
-                 && editor::joiningOf(c) == editor::Joining::Regional);
+        open = !(joins(previous) == classes::REGIONAL && joins(c) == classes::REGIONAL);
         previous = c;
         at += lengthOf(static_cast<unsigned char>(text[at]));
     }

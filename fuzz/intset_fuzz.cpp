@@ -18,7 +18,9 @@
 //     nothing is read after it;
 //   - the one line on standard error, and the status;
 //   - where a file input is left: after quit, at the end, after a failure;
-//   - a descriptor that would block is waited on for what it is for.
+//   - a descriptor that would block is waited on for what it is for;
+//   - the program's own handler for want of memory is in place while lines
+//     are read, and the caller's is back after the run.
 // Lines as from an editor: the script's lines, each typed and Enter, or,
 // when it starts with \x03, \x04 or \x05, Ctrl-C, Ctrl-D or a terminal that
 // cannot be read; checked against a reading that drops withdrawn commands.
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -437,6 +440,23 @@ std::size_t leftAfter(const Event& failed, const Reference& reference) {
     return reference.end;
 }
 
+// The handler for want of memory that the program's caller had: the program
+// sets its own for its run and must give this one back.
+void callersHandler() {
+    std::abort();
+}
+
+// Runs the program as a caller with a handler of its own, which must be its
+// own again after the run.
+int runChecked(const ProgramSetup& setup) {
+    std::set_new_handler(callersHandler);
+    const int status = runProgram({}, setup);
+    check(std::get_new_handler() == callersHandler,
+          "the caller's handler for want of memory is not given back");
+    std::set_new_handler(nullptr);
+    return status;
+}
+
 void checkWriteFailure(const Event& failed, const memory::Trace& trace, int status,
                        const std::string& want, const std::string& shown) {
     check(status == 1, "a failed write is not status 1");
@@ -453,7 +473,7 @@ void runPlain(const Run& run) {
     ProgramSetup setup;
     setup.inBuffer = run.inBuffer;
     setup.outBuffer = run.outBuffer;
-    const int status = runProgram({}, setup);
+    const int status = runChecked(setup);
     const memory::Trace& trace = memory::trace();
     const Failures failed = inspect(trace, &reference);
 
@@ -525,6 +545,8 @@ void runEdited(const Run& run) {
         shown = trace.out.size();
         screen += prompt;
         lastCall = trace.calls.size();
+        check(std::get_new_handler() != callersHandler,
+              "the program runs with the caller's handler for want of memory");
         check(calls < reference.lineCalls.size(), "a line read that is not needed");
         if (!failedWrite(trace)) {
             check(screen.size() == reference.lineCalls[calls]
@@ -540,7 +562,7 @@ void runEdited(const Run& run) {
         errno = EIO;
         return segments[k].read;
     };
-    const int status = runProgram({}, setup);
+    const int status = runChecked(setup);
     screen.append(trace.out, shown);
     const Failures failed = inspect(trace, nullptr);
     check(failed.read == nullptr && trace.read == 0, "standard input was read");

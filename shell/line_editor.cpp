@@ -31,6 +31,28 @@ struct Owed {
     int error;
 };
 
+// The bytes of one read while answers are awaited: each goes to `held`, but
+// the answers, which are counted off `asked`. The last one's report, once
+// every question is answered, with what the read brought after it held too.
+std::optional<editor::CursorReport> holdAround(std::string_view bytes, editor::KeyReader& reader,
+                                               int& asked, std::string& held) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        held += bytes[i];
+        for (const editor::Key& key : reader.feed(static_cast<unsigned char>(bytes[i]))) {
+            if (key.name != editor::KeyName::CursorReport) {
+                continue;
+            }
+            const std::size_t start = held.rfind('\x1b');  // ESC [ row ; column R
+            held.erase(start == std::string::npos ? held.size() : start);
+            if (--asked == 0) {
+                held.append(bytes.substr(i + 1));
+                return editor::CursorReport{key.row, key.column};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // After a change of size: asks the terminal where its cursor is, and waits
 // for the answer. Each further change of size meanwhile asks again (`size`
 // follows it), and the last answer is the one taken. What else is typed
@@ -44,40 +66,24 @@ std::optional<editor::CursorReport> askCursor(Editing& terminal, editor::Size& s
     reader.awaitReport(true);
     int asked = 0;
     for (bool ask = true; held.size() < READ;) {
-        if (ask) {
-            if (!terminal.write(ASK_CURSOR)) {
-                return std::nullopt;
-            }
-            ++asked;
-            ask = false;
+        if (ask && !terminal.write(ASK_CURSOR)) {
+            return std::nullopt;
         }
+        asked += ask ? 1 : 0;
+        ask = false;
         std::string_view bytes;
-        const Input input = terminal.read(bytes, ANSWER_MILLISECONDS);
-        if (input == Input::Resized) {
+        switch (const Input input = terminal.read(bytes, ANSWER_MILLISECONDS)) {
+        case Input::Bytes:
+            if (auto report = holdAround(bytes, reader, asked, held)) {
+                return report;
+            }
+            break;
+        case Input::Resized:
             size = editor::terminal::size();
             ask = true;
-            continue;
-        }
-        if (input == Input::TimedOut) {
-            return std::nullopt;
-        }
-        if (input != Input::Bytes) {
-            owed = Owed{input, errno};
-            return std::nullopt;
-        }
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            held += bytes[i];
-            for (const editor::Key& key : reader.feed(static_cast<unsigned char>(bytes[i]))) {
-                if (key.name != editor::KeyName::CursorReport) {
-                    continue;
-                }
-                const std::size_t start = held.rfind('\x1b');  // ESC [ row ; column R
-                held.erase(start == std::string::npos ? held.size() : start);
-                if (--asked == 0) {
-                    held.append(bytes.substr(i + 1));
-                    return editor::CursorReport{key.row, key.column};
-                }
-            }
+            break;
+        case Input::TimedOut: return std::nullopt;
+        default: owed = Owed{input, errno}; return std::nullopt;
         }
     }
     return std::nullopt;
@@ -140,100 +146,152 @@ LineEditor::LineEditor(std::unique_ptr<State> opened) : state(std::move(opened))
 
 LineEditor::~LineEditor() = default;
 
-LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
-    using editor::Event;
-    editor::Editor& editor = state->editor;
-    std::string& drawing = state->drawing;
-    std::string& ahead = state->ahead;
-    // The terminal is set up before the prompt shows, so that no key typed
-    // once it is there reaches a terminal that is not yet the editor's.
-    Editing terminal(!state->dumb);
-    editor::Size size = editor::terminal::size();
-    drawing.clear();
-    editor.begin(prompt, size, drawing);
+namespace {
+
+// One line being read: the keys fed to the editor, its drawing written, and
+// what the terminal brings next acted on, until the line ends.
+class Reading {
+public:
+    // The terminal is set up (`terminal`) before the prompt shows, so that
+    // no key typed once it is there reaches a terminal that is not yet the
+    // editor's.
+    Reading(LineEditor::State& editing, Editing& setUp, std::string_view prompt)
+        : state(editing), terminal(setUp), size(editor::terminal::size()), bytes(state.ahead) {
+        state.drawing.clear();
+        state.editor.begin(prompt, size, state.drawing);
+    }
+
+    // Feeds the bytes at hand, acting on what they make, up to the line's
+    // end, which it returns (the line in `line`).
+    std::optional<LineRead> feed(std::string_view& line);
+
+    // Writes what was drawn, all the bytes at hand having been fed.
+    void show();
+
+    // Waits for what comes next and acts on it; the end of the line, when
+    // that ends it.
+    std::optional<LineRead> await();
+
+private:
+    LineRead end(editor::Event event, std::string_view& line);
+    void write() {
+        terminal.write(state.drawing);
+        state.drawing.clear();
+    }
+
+    LineEditor::State& state;
+    Editing& terminal;
+    editor::Size size;
     // The keys typed ahead of this line come first, then each read's.
-    std::string_view bytes = ahead;
-    bool fromAhead = true;
+    std::string_view bytes;
+    bool fromAhead = true;     // whether `bytes` are in `state.ahead`
     bool shown = true;         // whether the screen shows the line: not after a Ctrl-Z
     std::optional<Owed> owed;  // what came while a resize waited, still to act on
-    while (true) {
+};
+
+std::optional<LineRead> Reading::feed(std::string_view& line) {
+    using editor::Event;
+    while (!bytes.empty()) {
         std::size_t used = 0;
-        const Event event = bytes.empty() ? Event::None : editor.feed(bytes, drawing, used);
+        const Event event = state.editor.feed(bytes, state.drawing, used);
         bytes.remove_prefix(used);
         switch (event) {
         case Event::Line:
         case Event::End:
-        case Event::Withdrawn: {
-            // What was typed after the key that ended the line is the next line's.
-            if (fromAhead) {
-                ahead.erase(0, ahead.size() - bytes.size());
-            } else {
-                ahead.assign(bytes);
-            }
-            terminal.close(drawing);
-            drawing.clear();
-            if (event == Event::Line) {
-                line = editor.line();
-                return LineRead::Line;
-            }
-            return event == Event::End ? LineRead::End : LineRead::Withdrawn;
-        }
+        case Event::Withdrawn: return end(event, line);
         case Event::Suspend:
-            terminal.write(drawing);
-            drawing.clear();
+            write();
             shown = false;  // the editor ended the line before the stop
             Editing::showing(-1);
             Editing::stop();
-            continue;
+            break;
         case Event::Quit:
-            terminal.write(drawing);
-            drawing.clear();
-            Editing::showing(editor.rowsBelowCursor());
+            write();
+            Editing::showing(state.editor.rowsBelowCursor());
             Editing::quit();
-            continue;
-        case Event::None: break;
-        }
-        shown = shown || !drawing.empty();
-        terminal.write(drawing);
-        drawing.clear();
-        Editing::showing(shown ? editor.rowsBelowCursor() : -1);
-        ahead.clear();  // all fed
-        fromAhead = false;
-        switch (next(terminal, bytes, owed)) {
-        case Input::Bytes:
-            // Room for the rest of one read, or what comes while a resize
-            // waits, made once keys have come: not before the prompt, which
-            // a program's start waits for, nor between it and the first
-            // read, where a failure would end the program with what is
-            // typed then echoed by the terminal after its message.
-            ahead.reserve(READ);
             break;
-        case Input::TimedOut: break;  // (no deadline is given here)
-        case Input::Resized:
-            // What was typed while the terminal was asked where the cursor
-            // is is fed after the redraw, as typed ahead.
-            size = editor::terminal::size();
-            bytes = state->resize(terminal, size, owed);
-            fromAhead = true;
-            break;
-        case Input::Resumed: {
-            // Drawn afresh below whatever the shell wrote, then fitted to
-            // the window, which may have changed meanwhile.
-            editor.redraw(drawing);
-            const editor::Size now = editor::terminal::size();
-            if (now.columns != size.columns || now.rows != size.rows) {
-                size = now;
-                editor.resize(size, drawing);
-            }
-            break;
+        case Event::None: return std::nullopt;
         }
-        case Input::End: editor::terminal::restore(); return LineRead::End;
-        case Input::Failed: {
-            const int error = errno;
-            editor::terminal::restore();  // the message that follows goes on a line of its own
-            errno = error;
-            return LineRead::Failed;
+    }
+    return std::nullopt;
+}
+
+LineRead Reading::end(editor::Event event, std::string_view& line) {
+    // What was typed after the key that ended the line is the next line's.
+    if (fromAhead) {
+        state.ahead.erase(0, state.ahead.size() - bytes.size());
+    } else {
+        state.ahead.assign(bytes);
+    }
+    terminal.close(state.drawing);
+    state.drawing.clear();
+    switch (event) {
+    case editor::Event::Line: line = state.editor.line(); return LineRead::Line;
+    case editor::Event::End: return LineRead::End;
+    default: return LineRead::Withdrawn;
+    }
+}
+
+void Reading::show() {
+    shown = shown || !state.drawing.empty();
+    write();
+    Editing::showing(shown ? state.editor.rowsBelowCursor() : -1);
+    state.ahead.clear();  // all fed
+    fromAhead = false;
+}
+
+std::optional<LineRead> Reading::await() {
+    switch (next(terminal, bytes, owed)) {
+    case Input::Bytes:
+        // Room for the rest of one read, or what comes while a resize
+        // waits, made once keys have come: not before the prompt, which a
+        // program's start waits for, nor between it and the first read,
+        // where a failure would end the program with what is typed then
+        // echoed by the terminal after its message.
+        state.ahead.reserve(READ);
+        break;
+    case Input::TimedOut: break;  // (no deadline is given here)
+    case Input::Resized:
+        // What was typed while the terminal was asked where the cursor is
+        // is fed after the redraw, as typed ahead.
+        size = editor::terminal::size();
+        bytes = state.resize(terminal, size, owed);
+        fromAhead = true;
+        break;
+    case Input::Resumed: {
+        // Drawn afresh below whatever the shell wrote, then fitted to the
+        // window, which may have changed meanwhile.
+        state.editor.redraw(state.drawing);
+        const editor::Size now = editor::terminal::size();
+        if (now.columns != size.columns || now.rows != size.rows) {
+            size = now;
+            state.editor.resize(size, state.drawing);
         }
+        break;
+    }
+    case Input::End: editor::terminal::restore(); return LineRead::End;
+    case Input::Failed: {
+        const int error = errno;
+        editor::terminal::restore();  // the message that follows goes on a line of its own
+        errno = error;
+        return LineRead::Failed;
+    }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
+    Editing terminal(!state->dumb);
+    Reading reading(*state, terminal, prompt);
+    while (true) {
+        if (const auto ended = reading.feed(line)) {
+            return *ended;
+        }
+        reading.show();
+        if (const auto ended = reading.await()) {
+            return *ended;
         }
     }
 }

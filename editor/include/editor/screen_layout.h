@@ -1,0 +1,103 @@
+// The layout of a line into rows: the prompt and the text as glyphs, each a
+// character with the combining characters that follow it, placed on rows of
+// the terminal's width as a terminal that wraps at the last column puts them,
+// a wide character that does not fit at a row's end going on to the next.
+// The layout is kept from one drawing to the next: only the glyphs from the
+// first change of the prompt or the text on are laid out again, so that a
+// key costs what it changes, not the line's length.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace editor {
+
+// How many columns `c` takes on the screen: 0 for combining characters, 2
+// for wide ones (East Asian wide and fullwidth), 1 for the rest. A control
+// character is drawn as ^X and takes 2.
+int columnsOf(char32_t c);
+
+// A place on the rows of a line, counted from its first row and column.
+struct Place {
+    int row = 0;
+    int column = 0;
+    friend bool operator==(Place, Place) = default;
+};
+
+// One character as drawn, with the combining characters that follow it.
+struct Glyph {
+    std::size_t source;  // where it starts in the prompt followed by the text
+    std::size_t start;   // its bytes in the layout's `bytes`
+    std::size_t length;
+    int columns;  // 1 or 2
+    int row = 0;  // where it is drawn, rows counted from the line's first
+    int column = 0;
+};
+
+// The prompt and the text laid out as glyphs on rows `width` columns wide.
+struct Layout {
+    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+
+    std::string prompt;  // what was laid out
+    std::string text;
+    std::string bytes;  // what is written for the glyphs, end to end
+    std::vector<Glyph> glyphs;
+    Place end;     // after the last glyph
+    Place cursor;  // where the cursor is left
+    int width = 0;
+    // The first glyph that starts a row because it did not fit at the end
+    // of the row before (a wide one), or none: every glyph is then as
+    // many columns into the line as the glyphs before it take.
+    std::size_t padded = NONE;
+    // The glyphs that the last `layOut` laid out again, as they were before,
+    // and their bytes (their `start` counted in these), when it was asked to
+    // keep them.
+    std::vector<Glyph> replaced;
+    std::string replacedBytes;
+
+    // Room for `glyphs` glyphs, so that the keys do not grow it a step at a time.
+    void reserve(std::size_t room);
+
+    // The first glyph from `from` on that differs from the one it replaced,
+    // or the end of the shorter.
+    [[nodiscard]] std::size_t firstChange(std::size_t from) const;
+
+    // The first glyph on row `row` or below it.
+    [[nodiscard]] std::size_t firstOnRow(int row) const;
+};
+
+// Lays `layout` out again for `prompt` followed by `text` on `width`
+// columns, with the cursor `cursor` bytes into `text`, from the first change
+// on: the text is known to begin with `unchanged` bytes of the last one.
+// `oneRow`: every glyph on the first row, however long the line. `keep`: the
+// glyphs laid out again are kept in `replaced`. Returns how many glyphs
+// stayed as they were.
+std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view text,
+                   std::size_t cursor, int width, bool oneRow, bool keep, std::size_t unchanged);
+
+// The first place where `a` and `b` differ, or the length of the shorter;
+// they are known to agree on their first `from` bytes.
+std::size_t firstDifference(std::string_view a, std::string_view b, std::size_t from);
+
+// How `text` (UTF-8) is drawn on a terminal `width` columns wide: a control
+// character as ^X (DEL as ^?, and 0x80 to 0x9F as ^@ to ^_), each byte that is
+// not UTF-8 as U+FFFD, and so is what takes two columns on a single one; a
+// combining character with nothing before it follows a space.
+std::string shown(std::string_view text, int width);
+
+// What a terminal `width` columns wide holds when `text` is drawn from its
+// first column: `shown`, with a space that fills the row before each wide
+// character that does not fit at its end.
+std::string filled(std::string_view text, int width);
+
+// The rows that `text` takes from the first column of a terminal `width`
+// columns wide, the row the cursor goes on after a full last row included.
+int rowsOf(std::string_view text, int width);
+
+// Where the row on which `text` ends begins, as bytes into `text`, when it is
+// drawn from the first column of a terminal `width` columns wide.
+std::size_t lastRowStart(std::string_view text, int width);
+
+}  // namespace editor

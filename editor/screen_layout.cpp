@@ -1,0 +1,291 @@
+// The layout of a line into rows. The prompt and the text are laid out as
+// glyphs, each a character with the combining characters that follow it,
+// placed on rows of the terminal's width. The layout is kept between
+// drawings: only the glyphs from the first change of the prompt or the text
+// on are laid out again (so a key costs what it changes, not the whole line),
+// and those they replace are kept, for the painter to compare with them.
+#include "editor/screen_layout.h"
+#include "editor/utf8.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace editor {
+
+namespace {
+
+constexpr char32_t REPLACEMENT = 0xfffd;
+
+// A glyph as `shown` draws it: its bytes and columns. `shown` and the painter
+// both go through it, so that they cannot differ.
+template <typename Add, typename Join>
+void glyphsOf(std::string_view text, std::size_t source, int width, Add add, Join join) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead >= 0x20 && lead < 0x7f) {
+            add(source + at, lead, 1);  // printable ASCII, most of what is typed
+            ++at;
+            continue;
+        }
+        const Utf8Character decoded = decodeUtf8(text, at);
+        const std::size_t here = at;
+        at += std::max<std::size_t>(decoded.length, 1);
+        if (decoded.length == 0) {
+            add(source + here, REPLACEMENT, 1);
+            continue;
+        }
+        const char32_t c = decoded.code;
+        const int columns = columnsOf(c);
+        if (columns == 0) {
+            join(source + here, text.substr(here, decoded.length));
+        } else if (columns == 2 && width < 2) {
+            add(source + here, REPLACEMENT, 1);
+        } else {
+            add(source + here, c, columns);
+        }
+    }
+}
+
+// The bytes that draw `c`: a control character in caret notation.
+void appendDrawn(std::string& out, char32_t c) {
+    if (c < 0x20 || c == 0x7f) {
+        out += '^';
+        out += static_cast<char>(c ^ 0x40);
+    } else if (c >= 0x80 && c < 0xa0) {
+        out += '^';
+        out += static_cast<char>(c - 0x40);
+    } else {
+        appendUtf8(out, c);
+    }
+}
+
+}  // namespace
+
+// The first place where `a` and `b` differ, or the length of the shorter;
+// they are known to agree on their first `from` bytes.
+std::size_t firstDifference(std::string_view a, std::string_view b, std::size_t from) {
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t at = std::min(from, common);
+    // By blocks, each size narrowing the place down for the next.
+    for (const std::size_t block : {std::size_t{4096}, std::size_t{256}, std::size_t{16}}) {
+        while (at + block <= common && std::memcmp(a.data() + at, b.data() + at, block) == 0) {
+            at += block;
+        }
+    }
+    while (at < common && a[at] == b[at]) {
+        ++at;
+    }
+    return at;
+}
+
+std::string shown(std::string_view text, int width) {
+    std::string out;
+    glyphsOf(
+        text, 0, width, [&](std::size_t, char32_t c, int) { appendDrawn(out, c); },
+        [&](std::size_t, std::string_view mark) {
+            if (out.empty()) {
+                out += ' ';
+            }
+            out.append(mark);
+        });
+    return out;
+}
+
+std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view text,
+                   std::size_t cursor, int width, bool oneRow, bool keep, std::size_t unchanged) {
+    Layout& d = layout;
+    // The glyphs that stay as they were: on the same width, those read from
+    // before the first byte of the prompt or, with the same prompt, of the
+    // text that changed, all but the last (a combining character there may
+    // join it). A character may read up to four bytes, but none reads past an
+    // ASCII byte: when one is just before the change, every glyph that starts
+    // before it stays.
+    bool same = false;
+    bool samePrompt = false;
+    std::size_t kept = 0;
+    std::size_t textKept = 0;  // the bytes the text starts with as it was
+    if (width == d.width) {
+        samePrompt = prompt == d.prompt;
+        const std::string_view was = samePrompt ? std::string_view(d.text) : d.prompt;
+        const std::string_view now = samePrompt ? text : prompt;
+        const std::size_t differ = firstDifference(was, now, samePrompt ? unchanged : 0);
+        textKept = samePrompt ? differ : 0;
+        same = samePrompt && differ == was.size() && differ == now.size();
+        const std::size_t change = (samePrompt ? prompt.size() : 0) + differ;
+        const std::size_t lookBack =
+            differ == 0 || static_cast<unsigned char>(now[differ - 1]) < 0x80 ? 1 : 4;
+        const auto unread =
+            std::partition_point(d.glyphs.begin(), d.glyphs.end(),
+                                 [&](const Glyph& g) { return g.source + lookBack <= change; });
+        const auto stay = static_cast<std::size_t>(unread - d.glyphs.begin());
+        kept = same ? d.glyphs.size() : std::max<std::size_t>(stay, 1) - 1;
+    }
+    const std::size_t bytesKept = kept < d.glyphs.size() ? d.glyphs[kept].start : d.bytes.size();
+    d.replaced.clear();
+    d.replacedBytes.clear();
+    if (keep) {
+        d.replaced.assign(d.glyphs.begin() + static_cast<std::ptrdiff_t>(kept), d.glyphs.end());
+        d.replacedBytes.assign(d.bytes, bytesKept);
+        for (Glyph& glyph : d.replaced) {
+            glyph.start -= bytesKept;
+        }
+    }
+    if (!same) {
+        const std::size_t from = kept < d.glyphs.size() ? d.glyphs[kept].source : 0;
+        d.glyphs.resize(kept);
+        d.bytes.resize(bytesKept);
+        if (!samePrompt) {
+            d.prompt.assign(prompt);
+        }
+        d.text.replace(textKept, std::string::npos, text.substr(textKept));  // what changed only
+        d.width = width;
+        const auto add = [&](std::size_t source, char32_t c, int columns) {
+            const std::size_t start = d.bytes.size();
+            appendDrawn(d.bytes, c);
+            d.glyphs.push_back({source, start, d.bytes.size() - start, columns});
+        };
+        const auto join = [&](std::size_t source, std::string_view mark) {
+            if (d.glyphs.empty()) {
+                add(source, U' ', 1);  // nothing before it to join
+            }
+            d.bytes.append(mark);
+            d.glyphs.back().length += mark.size();
+        };
+        if (from < prompt.size()) {
+            glyphsOf(prompt.substr(from), from, width, add, join);
+            glyphsOf(text, prompt.size(), width, add, join);
+        } else {
+            glyphsOf(text.substr(from - prompt.size()), from, width, add, join);
+        }
+
+        // Where each glyph goes: on one row for the one-row painter, which
+        // scrolls it; otherwise on as many as it takes, the painter breaking them.
+        Place place;
+        if (kept > 0) {
+            const Glyph& before = d.glyphs[kept - 1];
+            place = {before.row, before.column + before.columns};
+            if (!oneRow && place.column == width) {
+                place = {place.row + 1, 0};
+            }
+        }
+        if (d.padded >= kept) {
+            d.padded = Layout::NONE;
+        }
+        for (std::size_t i = kept; i < d.glyphs.size(); ++i) {
+            Glyph& glyph = d.glyphs[i];
+            if (!oneRow && place.column + glyph.columns > width) {
+                place = {place.row + 1, 0};
+                d.padded = std::min(d.padded, i);
+            }
+            glyph.row = place.row;
+            glyph.column = place.column;
+            place.column += glyph.columns;
+            if (!oneRow && place.column == width) {
+                place = {place.row + 1, 0};
+            }
+        }
+        d.end = place;
+    }
+    const std::size_t target = prompt.size() + std::min(cursor, text.size());
+    const auto under = std::partition_point(d.glyphs.begin(), d.glyphs.end(),
+                                            [&](const Glyph& g) { return g.source < target; });
+    d.cursor = under == d.glyphs.end() ? d.end : Place{under->row, under->column};
+    return kept;
+}
+
+void Layout::reserve(std::size_t room) {
+    text.reserve(room);
+    bytes.reserve(room);
+    glyphs.reserve(room);
+    replaced.reserve(room);
+    replacedBytes.reserve(room);
+}
+
+std::size_t Layout::firstChange(std::size_t from) const {
+    const std::size_t common = std::min(replaced.size(), glyphs.size() - from);
+    for (std::size_t i = 0; i < common; ++i) {
+        const Glyph& a = replaced[i];
+        const Glyph& b = glyphs[from + i];
+        if (a.columns != b.columns
+            || std::string_view(replacedBytes).substr(a.start, a.length)
+                   != std::string_view(bytes).substr(b.start, b.length)) {
+            return from + i;
+        }
+    }
+    return from + common;
+}
+
+std::size_t Layout::firstOnRow(int row) const {
+    const auto first = std::partition_point(glyphs.begin(), glyphs.end(),
+                                            [&](const Glyph& g) { return g.row < row; });
+    return static_cast<std::size_t>(first - glyphs.begin());
+}
+
+std::string filled(std::string_view text, int width) {
+    width = std::max(width, 1);
+    std::string out;
+    int column = 0;
+    glyphsOf(
+        text, 0, width,
+        [&](std::size_t, char32_t c, int columns) {
+            if (column + columns > width) {
+                out.append(static_cast<std::size_t>(width - column), ' ');
+                column = 0;
+            }
+            appendDrawn(out, c);
+            column = (column + columns) % width;
+        },
+        [&](std::size_t, std::string_view mark) {
+            if (out.empty()) {
+                out += ' ';
+                column = 1 % width;
+            }
+            out.append(mark);
+        });
+    return out;
+}
+
+int rowsOf(std::string_view text, int width) {
+    width = std::max(width, 1);
+    int row = 0;
+    int column = 0;
+    glyphsOf(
+        text, 0, width,
+        [&](std::size_t, char32_t, int columns) {
+            if (column + columns > width) {
+                ++row;
+                column = 0;
+            }
+            column += columns;
+            if (column == width) {
+                ++row;
+                column = 0;
+            }
+        },
+        [](std::size_t, std::string_view) {});
+    return row + (column > 0 || row == 0 ? 1 : 0);
+}
+
+std::size_t lastRowStart(std::string_view text, int width) {
+    width = std::max(width, 1);
+    std::size_t start = 0;
+    int column = 0;
+    glyphsOf(
+        text, 0, width,
+        [&](std::size_t source, char32_t, int columns) {
+            if (column + columns > width) {
+                column = 0;
+            }
+            if (column == 0) {
+                start = source;
+            }
+            column += columns;
+            if (column == width) {
+                column = 0;
+            }
+        },
+        [](std::size_t, std::string_view) {});
+    return start;
+}
+
+}  // namespace editor
