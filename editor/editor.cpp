@@ -135,8 +135,7 @@ void Editor::State::draw(std::string& out, std::string_view suffix, bool done) {
     const Styles styles{text.size(), hintShown.empty() ? 0 : hintShown.size(), &marks, marksSame,
                         options.colour};
     painter.draw(before, withHint, suffix.empty() ? line.cursor() : withHint.size(), size.columns,
-                 size.rows, out, unchanged);
-    (void)styles;
+                 size.rows, out, unchanged, styles);
 }
 
 std::string_view Editor::State::shownPrompt() const {

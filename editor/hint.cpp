@@ -19,7 +19,8 @@ std::string_view Hint::find(const Line& line, std::string_view text, std::size_t
         at = found + 1;
         known = length;
     }
-    valid = true;
+    // Every line begins with an empty text, for which none is shown.
+    valid = !text.empty();
     length = text.size();
     found = NONE;
     if (text.empty()) {

@@ -74,7 +74,7 @@ void Painter::answered(int row, int column) {
 }
 
 void Painter::draw(std::string_view prompt, std::string_view text, std::size_t cursor, int width,
-                   int rows, std::string& out, std::size_t unchanged) {
+                   int rows, std::string& out, std::size_t unchanged, const Styles& styles) {
     if (drawn && layout.glyphs.capacity() < ROOM) {
         // Room for a row of a common terminal, so that the keys do not grow
         // these a step at a time; made with the first key's drawing, not
@@ -97,7 +97,9 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
     const bool promptOnly = !fresh && !dumb && layout.padded == Layout::NONE && prompt != layout.prompt
                             && firstDifference(layout.text, text, unchanged) == text.size()
                             && text.size() == layout.text.size();
-    const std::size_t kept = layOut(layout, prompt, text, cursor, width, dumb, !fresh, unchanged);
+    colour = styles.colour;
+    const std::size_t kept = layOut(layout, prompt, text, cursor, width, dumb, !fresh, unchanged,
+                                    dumb ? Styles{} : styles, rows - 1);
     height = rows;
     if (dumb) {
         rowPainter.draw(layout, fresh, drawn, lastCursor, out);
@@ -183,18 +185,22 @@ void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out,
     }
     moveTo(onScreen(place), out);
     std::size_t i = from;
+    Style style = Style::Plain;
     for (; i < count && d.glyphs[i].row <= lastRow; ++i) {
         const Glyph& glyph = d.glyphs[i];
         if (glyph.row - shift != at.row) {
             // The terminal wraps at the next character; a wide one that
             // would not fit waits for a space in the last column first.
+            pen(style, Style::Plain, out);
             out.append(static_cast<std::size_t>(d.width - at.column), ' ');
             at = {at.row + 1, 0};
             reach = std::max(reach, at.row);
         }
+        pen(style, glyph.style, out);
         out.append(d.bytes, glyph.start, glyph.length);
         at.column += glyph.columns;
     }
+    pen(style, Style::Plain, out);
     if (i < count) {
         shownLast = std::max(shownLast, lastRow);
         return;  // the rows below the window are left to be drawn
@@ -327,7 +333,7 @@ bool Painter::moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept,
         return false;
     }
     const auto alike = [&](const Glyph& a, const Glyph& b) {
-        return a.columns == b.columns
+        return a.columns == b.columns && a.style == b.style
                && std::string_view(d.replacedBytes).substr(a.start, a.length)
                       == std::string_view(d.bytes).substr(b.start, b.length);
     };
@@ -419,10 +425,28 @@ void Painter::writeColumns(int from, int to, std::string& out) {
         return g.row * d.width + g.column < from;
     });
     moveTo(onScreen({from / d.width, from % d.width}), out);
+    Style style = Style::Plain;
     for (; glyph != d.glyphs.end() && glyph->row * d.width + glyph->column < to; ++glyph) {
+        pen(style, glyph->style, out);
         out.append(d.bytes, glyph->start, glyph->length);
         at.column += glyph->columns;
     }
+    pen(style, Style::Plain, out);
+}
+
+void Painter::pen(Style& from, Style to, std::string& out) const {
+    if (to == from) {
+        return;
+    }
+    if (from != Style::Plain) {
+        out += "\x1b[m";
+    }
+    if (to == Style::Hint) {
+        out += "\x1b[2m";
+    } else if (to == Style::Mark) {
+        out += colour ? "\x1b[4;31m" : "\x1b[4m";
+    }
+    from = to;
 }
 
 void Painter::finish(std::string& out) {

@@ -91,9 +91,59 @@ std::string shown(std::string_view text, int width) {
     return out;
 }
 
+namespace {
+
+// Where the hint (`hint` bytes into the text, or none) and the marks are
+// first drawn otherwise than in `was`, as bytes into the text.
+std::size_t firstStyleChange(const Layout& was, std::size_t hint, const Styles& styles) {
+    std::size_t change = styles.marks == nullptr ? Layout::NONE : styles.marksSame;
+    if (hint != was.hint) {
+        change = std::min({change, hint, was.hint});
+    }
+    return change;
+}
+
+// Where the glyph after `glyph` goes.
+Place after(const Glyph& glyph, int width, bool oneRow) {
+    Place place{glyph.row, glyph.column + glyph.columns};
+    if (!oneRow && place.column == width) {
+        place = {place.row + 1, 0};
+    }
+    return place;
+}
+
+// Cuts the hint, the glyphs from source `hint` on, where it would take the
+// line's end below row `lastRow`.
+void cutHint(Layout& d, std::size_t promptSize, std::size_t hint, int lastRow, bool oneRow) {
+    const auto first = std::partition_point(d.glyphs.begin(), d.glyphs.end(),
+                                            [&](const Glyph& g) { return g.source < hint; });
+    const auto firstHint = static_cast<std::size_t>(first - d.glyphs.begin());
+    std::size_t keep = std::max(d.firstOnRow(lastRow + 1), firstHint);
+    while (keep > firstHint && after(d.glyphs[keep - 1], d.width, oneRow).row > lastRow) {
+        --keep;
+    }
+    if (keep == d.glyphs.size()) {
+        return;
+    }
+    d.text.resize(d.glyphs[keep].source - promptSize);
+    d.bytes.resize(d.glyphs[keep].start);
+    d.glyphs.resize(keep);
+    d.end = keep > 0 ? after(d.glyphs[keep - 1], d.width, oneRow) : Place{};
+    if (d.padded >= keep) {
+        d.padded = Layout::NONE;
+    }
+    if (d.text.size() <= d.hint) {
+        d.hint = Layout::NONE;
+    }
+}
+
+}  // namespace
+
 std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view text,
-                   std::size_t cursor, int width, bool oneRow, bool keep, std::size_t unchanged) {
+                   std::size_t cursor, int width, bool oneRow, bool keep, std::size_t unchanged,
+                   const Styles& styles, int lastRow) {
     Layout& d = layout;
+    const std::size_t hint = styles.hintLength > 0 ? styles.hintFrom : Layout::NONE;
     // The glyphs that stay as they were: on the same width, those read from
     // before the first byte of the prompt or, with the same prompt, of the
     // text that changed, all but the last (a combining character there may
@@ -108,8 +158,11 @@ std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view tex
         samePrompt = prompt == d.prompt;
         const std::string_view was = samePrompt ? std::string_view(d.text) : d.prompt;
         const std::string_view now = samePrompt ? text : prompt;
-        const std::size_t differ = firstDifference(was, now, samePrompt ? unchanged : 0);
-        textKept = samePrompt ? differ : 0;
+        const std::size_t bytesDiffer = firstDifference(was, now, samePrompt ? unchanged : 0);
+        textKept = samePrompt ? bytesDiffer : 0;
+        // A glyph drawn in another style is laid out again, as a changed one.
+        const std::size_t differ =
+            samePrompt ? std::min(bytesDiffer, firstStyleChange(d, hint, styles)) : bytesDiffer;
         same = samePrompt && differ == was.size() && differ == now.size();
         const std::size_t change = (samePrompt ? prompt.size() : 0) + differ;
         const std::size_t lookBack =
@@ -139,10 +192,30 @@ std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view tex
         }
         d.text.replace(textKept, std::string::npos, text.substr(textKept));  // what changed only
         d.width = width;
+        d.hint = hint;
+        // The marks from the first glyph laid out on, in step with the glyphs.
+        const std::vector<Mark> noMarks;
+        const std::vector<Mark>& marks = styles.marks == nullptr ? noMarks : *styles.marks;
+        auto nextMark = std::partition_point(marks.begin(), marks.end(), [&](const Mark& m) {
+            return m.to + prompt.size() <= from;
+        });
+        const auto styleAt = [&](std::size_t source) {
+            if (source < prompt.size()) {
+                return Style::Plain;
+            }
+            const std::size_t at = source - prompt.size();
+            if (at >= hint) {
+                return Style::Hint;
+            }
+            while (nextMark != marks.end() && nextMark->to <= at) {
+                ++nextMark;
+            }
+            return nextMark != marks.end() && nextMark->from <= at ? Style::Mark : Style::Plain;
+        };
         const auto add = [&](std::size_t source, char32_t c, int columns) {
             const std::size_t start = d.bytes.size();
             appendDrawn(d.bytes, c);
-            d.glyphs.push_back({source, start, d.bytes.size() - start, columns});
+            d.glyphs.push_back({source, start, d.bytes.size() - start, columns, 0, 0, styleAt(source)});
         };
         const auto join = [&](std::size_t source, std::string_view mark) {
             if (d.glyphs.empty()) {
@@ -187,10 +260,17 @@ std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view tex
         d.end = place;
     }
     const std::size_t target = prompt.size() + std::min(cursor, text.size());
-    const auto under = std::partition_point(d.glyphs.begin(), d.glyphs.end(),
-                                            [&](const Glyph& g) { return g.source < target; });
-    d.cursor = under == d.glyphs.end() ? d.end : Place{under->row, under->column};
-    return kept;
+    const auto cursorAt = [&] {
+        const auto under = std::partition_point(d.glyphs.begin(), d.glyphs.end(),
+                                                [&](const Glyph& g) { return g.source < target; });
+        d.cursor = under == d.glyphs.end() ? d.end : Place{under->row, under->column};
+    };
+    cursorAt();
+    if (d.hint != Layout::NONE && lastRow >= 0) {
+        cutHint(d, prompt.size(), prompt.size() + d.hint, std::max(lastRow, d.cursor.row), oneRow);
+        cursorAt();
+    }
+    return std::min(kept, d.glyphs.size());
 }
 
 void Layout::reserve(std::size_t room) {
@@ -206,7 +286,7 @@ std::size_t Layout::firstChange(std::size_t from) const {
     for (std::size_t i = 0; i < common; ++i) {
         const Glyph& a = replaced[i];
         const Glyph& b = glyphs[from + i];
-        if (a.columns != b.columns
+        if (a.columns != b.columns || a.style != b.style
             || std::string_view(replacedBytes).substr(a.start, a.length)
                    != std::string_view(bytes).substr(b.start, b.length)) {
             return from + i;

@@ -103,8 +103,8 @@ Input next(Editing& terminal, std::string_view& bytes, std::optional<Owed>& owed
 }  // namespace
 
 struct LineEditor::State {
-    State(editor::Complete complete, editor::Options options)
-        : editor(std::move(complete), options), dumb(options.dumb) {}
+    State(editor::Complete complete, editor::Options options, editor::MarkLine marks)
+        : editor(std::move(complete), options, std::move(marks)), dumb(options.dumb) {}
     State(const State&) = delete;
     State& operator=(const State&) = delete;
     ~State() { editor::terminal::close(); }
@@ -129,7 +129,8 @@ struct LineEditor::State {
     bool dumb;            // the one-row painter, and no bracketed paste
 };
 
-std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete) {
+std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete,
+                                             editor::MarkLine marks) {
     if (!editor::terminal::open(in, out)) {
         return nullptr;
     }
@@ -139,7 +140,8 @@ std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete
         return editor::Matches{found.typed, std::move(found.words), found.more, found.complete};
     };
     return std::unique_ptr<LineEditor>(
-        new LineEditor(std::make_unique<State>(std::move(matches), editor::terminal::options())));
+        new LineEditor(std::make_unique<State>(std::move(matches), editor::terminal::options(),
+                                               std::move(marks))));
 }
 
 LineEditor::LineEditor(std::unique_ptr<State> opened) : state(std::move(opened)) {}

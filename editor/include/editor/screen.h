@@ -35,9 +35,13 @@ public:
     // top is ever moved to. `unchanged`: the text is known to begin with
     // that many bytes of the last drawing's text (line.h's unchanged()), so
     // that only the rest is compared to find the first change, and a key
-    // costs what it changes, not the line's length.
+    // costs what it changes, not the line's length. `styles`: the hint at
+    // the text's end, drawn faint and cut where it would take the line past
+    // the window's rows, and the marks of the text (not by the one-row
+    // painter): SGR 2 and 4, and 31 where `styles.colour`; each write ends
+    // in the plain style.
     void draw(std::string_view prompt, std::string_view text, std::size_t cursor, int width,
-              int height, std::string& out, std::size_t unchanged = 0);
+              int height, std::string& out, std::size_t unchanged = 0, const Styles& styles = {});
 
     // The terminal's answer to where its cursor is (ESC [ 6 n), counted from
     // 1, asked after its size changed and before the draw for the new size,
@@ -87,11 +91,14 @@ private:
     void write(std::size_t from, int lastRow, bool erase, std::string& out,
                bool keepCursor = false);
     void moveTo(Place place, std::string& out);
+    // Takes the terminal from the style `from` to `to` for what is written next.
+    void pen(Style& from, Style to, std::string& out) const;
     [[nodiscard]] int top() const { return std::max(0, reach - height + 1); }
     [[nodiscard]] Place onScreen(Place place) const { return {place.row - shift, place.column}; }
 
     bool dumb;
-    bool drawn = false;  // whether the screen shows `layout`
+    bool drawn = false;   // whether the screen shows `layout`
+    bool colour = true;   // marks are drawn in red too
     // The line as last drawn, then as it is to be drawn: only the glyphs after
     // the first change of the prompt or the text are laid out again, and
     // those they replace are kept to compare with.

@@ -8,9 +8,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "editor/marks.h"
 
 namespace editor {
 
@@ -26,6 +29,10 @@ struct Place {
     friend bool operator==(Place, Place) = default;
 };
 
+// How a glyph is drawn: plainly, as the hint (faint), or marked (underlined,
+// and red where colour may be).
+enum class Style : std::uint8_t { Plain, Hint, Mark };
+
 // One character as drawn, with the combining characters that follow it.
 struct Glyph {
     std::size_t source;  // where it starts in the prompt followed by the text
@@ -34,6 +41,7 @@ struct Glyph {
     int columns;  // 1 or 2
     int row = 0;  // where it is drawn, rows counted from the line's first
     int column = 0;
+    Style style = Style::Plain;
 };
 
 // The prompt and the text laid out as glyphs on rows `width` columns wide.
@@ -51,6 +59,8 @@ struct Layout {
     // of the row before (a wide one), or none: every glyph is then as
     // many columns into the line as the glyphs before it take.
     std::size_t padded = NONE;
+    // Where the hint begins in `text`, or none.
+    std::size_t hint = NONE;
     // The glyphs that the last `layOut` laid out again, as they were before,
     // and their bytes (their `start` counted in these), when it was asked to
     // keep them.
@@ -72,10 +82,13 @@ struct Layout {
 // columns, with the cursor `cursor` bytes into `text`, from the first change
 // on: the text is known to begin with `unchanged` bytes of the last one.
 // `oneRow`: every glyph on the first row, however long the line. `keep`: the
-// glyphs laid out again are kept in `replaced`. Returns how many glyphs
-// stayed as they were.
+// glyphs laid out again are kept in `replaced`. `styles`: the hint at the
+// text's end and the marks in it; a hint is cut where it would take the line
+// below row `lastRow` (or below the cursor's row, when that is lower).
+// Returns how many glyphs stayed as they were.
 std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view text,
-                   std::size_t cursor, int width, bool oneRow, bool keep, std::size_t unchanged);
+                   std::size_t cursor, int width, bool oneRow, bool keep, std::size_t unchanged,
+                   const Styles& styles = {}, int lastRow = -1);
 
 // The first place where `a` and `b` differ, or the length of the shorter;
 // they are known to agree on their first `from` bytes.
