@@ -83,12 +83,17 @@ struct Editor::State {
 };
 
 std::string_view Editor::State::findHint() {
-    const std::string_view text = line.text();
-    if (options.dumb || line.search().active || reader.pasting() || line.cursor() != text.size()) {
-        hint.reset();  // the next hint is looked for afresh
+    if (options.dumb) {
         return {};
     }
-    return hint.find(line, text, line.unchanged());
+    // Looked for at every drawing, shown or not, so that each looks from
+    // where the line changed since the last.
+    const std::string_view text = line.text();
+    const std::string_view found = hint.find(line, text, line.unchanged());
+    if (line.search().active || reader.pasting() || line.cursor() != text.size()) {
+        return {};
+    }
+    return found;
 }
 
 bool Editor::State::takeHint(Command command) {
@@ -119,7 +124,8 @@ void Editor::State::draw(std::string& out, std::string_view suffix, bool done) {
     // nothing.
     const std::size_t unchanged = line.unchanged();
     const std::string_view text = line.text();
-    hintShown = done || !suffix.empty() ? std::string_view() : findHint();
+    const std::string_view found = findHint();  // at every drawing, to follow the line
+    hintShown = done || !suffix.empty() ? std::string_view() : found;
     pasteDrawn = reader.pasting();
     std::size_t marksSame = static_cast<std::size_t>(-1);
     if (markLine) {

@@ -5,36 +5,35 @@
 namespace editor {
 
 std::string_view Hint::find(const Line& line, std::string_view text, std::size_t unchanged) {
-    // No line newer than the one found began with the text: typed at its end,
-    // the text is matched by none of them still, and the one found needs
-    // only the bytes typed since compared.
-    const bool grew = valid && unchanged >= length && text.size() >= length;
-    std::size_t at = line.historySize();
-    std::size_t known = 0;
-    if (grew) {
-        if (found == NONE) {
-            length = text.size();
-            return {};
+    // The newest line from `from` back that is longer than `length` and
+    // begins with the text's first `length` bytes, given that the one at
+    // `from` matches the first `known` of them.
+    const auto search = [&](std::size_t from, std::size_t length, std::size_t known) {
+        for (std::size_t i = from + 1; i-- > 0; known = 0) {
+            const std::string_view candidate = line.historyLine(i);
+            if (candidate.size() > length
+                && candidate.substr(known, length - known) == text.substr(known, length - known)) {
+                return static_cast<std::uint32_t>(i);
+            }
         }
-        at = found + 1;
-        known = length;
+        return NONE;
+    };
+    // What was found for the lengths up to `unchanged` stands. Each length
+    // after it is looked for from the line found for the one before, which
+    // matches all but its last byte: no newer line can match where none did.
+    newest.resize(std::min(newest.size(), unchanged + 1));
+    if (newest.empty()) {
+        newest.push_back(line.historySize() == 0 ? NONE : search(line.historySize() - 1, 0, 0));
     }
-    // Every line begins with an empty text, for which none is shown.
-    valid = !text.empty();
-    length = text.size();
-    found = NONE;
-    if (text.empty()) {
+    while (newest.size() <= text.size()) {
+        const std::size_t length = newest.size();
+        newest.push_back(newest.back() == NONE ? NONE : search(newest.back(), length, length - 1));
+    }
+    const std::uint32_t found = newest[text.size()];
+    if (text.empty() || found == NONE) {
         return {};
     }
-    for (std::size_t i = at; i-- > 0; known = 0) {
-        const std::string_view candidate = line.historyLine(i);
-        if (candidate.size() > text.size()
-            && candidate.substr(known, text.size() - known) == text.substr(known)) {
-            found = i;
-            return candidate.substr(text.size());
-        }
-    }
-    return {};
+    return line.historyLine(found).substr(text.size());
 }
 
 std::size_t hintWord(std::string_view hint) {

@@ -190,7 +190,6 @@ std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view tex
         if (!samePrompt) {
             d.prompt.assign(prompt);
         }
-        d.text.replace(textKept, std::string::npos, text.substr(textKept));  // what changed only
         d.width = width;
         d.hint = hint;
         // The marks from the first glyph laid out on, in step with the glyphs.
@@ -224,40 +223,54 @@ std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view tex
             d.bytes.append(mark);
             d.glyphs.back().length += mark.size();
         };
-        if (from < prompt.size()) {
-            glyphsOf(prompt.substr(from), from, width, add, join);
-            glyphsOf(text, prompt.size(), width, add, join);
-        } else {
-            glyphsOf(text.substr(from - prompt.size()), from, width, add, join);
-        }
-
         // Where each glyph goes: on one row for the one-row painter, which
         // scrolls it; otherwise on as many as it takes, the painter breaking them.
         Place place;
         if (kept > 0) {
-            const Glyph& before = d.glyphs[kept - 1];
-            place = {before.row, before.column + before.columns};
-            if (!oneRow && place.column == width) {
-                place = {place.row + 1, 0};
-            }
+            place = after(d.glyphs[kept - 1], width, oneRow);
         }
         if (d.padded >= kept) {
             d.padded = Layout::NONE;
         }
-        for (std::size_t i = kept; i < d.glyphs.size(); ++i) {
-            Glyph& glyph = d.glyphs[i];
-            if (!oneRow && place.column + glyph.columns > width) {
-                place = {place.row + 1, 0};
-                d.padded = std::min(d.padded, i);
+        std::size_t placed = kept;
+        const auto placeGlyphs = [&] {
+            for (; placed < d.glyphs.size(); ++placed) {
+                Glyph& glyph = d.glyphs[placed];
+                if (!oneRow && place.column + glyph.columns > width) {
+                    place = {place.row + 1, 0};
+                    d.padded = std::min(d.padded, placed);
+                }
+                glyph.row = place.row;
+                glyph.column = place.column;
+                place = after(glyph, width, oneRow);
             }
-            glyph.row = place.row;
-            glyph.column = place.column;
-            place.column += glyph.columns;
-            if (!oneRow && place.column == width) {
-                place = {place.row + 1, 0};
+        };
+        // The text, then the hint a piece at a time, up to the rows it may take.
+        std::size_t textFrom = 0;
+        if (from < prompt.size()) {
+            glyphsOf(prompt.substr(from), from, width, add, join);
+        } else {
+            textFrom = from - prompt.size();
+        }
+        std::size_t laid = std::max(std::min(hint, text.size()), textFrom);
+        glyphsOf(text.substr(textFrom, laid - textFrom), prompt.size() + textFrom, width, add, join);
+        placeGlyphs();
+        const int hintRows = lastRow < 0 ? -1 : std::max(lastRow, place.row);
+        constexpr std::size_t PIECE = 256;
+        while (laid < text.size() && (hintRows < 0 || place.row <= hintRows)) {
+            std::size_t end = std::min(text.size(), laid + PIECE);
+            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) {
+                ++end;  // on to a character's start
             }
+            glyphsOf(text.substr(laid, end - laid), prompt.size() + laid, width, add, join);
+            placeGlyphs();
+            laid = end;
         }
         d.end = place;
+        // The text as laid out, copied from what changed only.
+        const std::size_t textSame = std::min(textKept, laid);
+        d.text.resize(textSame);
+        d.text.append(text.substr(textSame, laid - textSame));
     }
     const std::size_t target = prompt.size() + std::min(cursor, text.size());
     const auto cursorAt = [&] {
