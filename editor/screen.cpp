@@ -135,9 +135,10 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
         const bool shorter =
             lastEnd.row > end.row || (lastEnd.row == end.row && lastEnd.column > end.column);
         if (promptOnly && layout.padded == Layout::NONE && moveAlong(lastEnd, lastPrompt, kept, out)) {
-            drawRows(false, layout.glyphs.size(), out);  // the cursor, and the rows down to it
+            drawRows(false, layout.glyphs.size(), out, layout.glyphs.size());  // the cursor, and the rows down to it
         } else {
-            drawRows(shorter, layout.firstChange(kept), out);
+            const std::size_t first = layout.firstChange(kept);
+            drawRows(shorter, first, out, end == lastEnd ? layout.sameFrom(kept, first) : Layout::NONE);
         }
     }
     drawn = true;
@@ -163,7 +164,8 @@ void Painter::moveTo(Place place, std::string& out) {
     at = place;
 }
 
-void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out, bool keepCursor) {
+void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out, bool keepCursor,
+                    std::size_t upTo) {
     const Layout& d = layout;
     const std::size_t count = d.glyphs.size();
     // A glyph that starts a row is written from the end of the row before,
@@ -186,12 +188,14 @@ void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out,
     moveTo(onScreen(place), out);
     std::size_t i = from;
     Style style = Style::Plain;
-    for (; i < count && d.glyphs[i].row <= lastRow; ++i) {
+    for (; i < count && i < upTo && d.glyphs[i].row <= lastRow; ++i) {
         const Glyph& glyph = d.glyphs[i];
         if (glyph.row - shift != at.row) {
             // The terminal wraps at the next character; a wide one that
             // would not fit waits for a space in the last column first.
-            pen(style, Style::Plain, out);
+            if (at.column < d.width) {
+                pen(style, Style::Plain, out);
+            }
             out.append(static_cast<std::size_t>(d.width - at.column), ' ');
             at = {at.row + 1, 0};
             reach = std::max(reach, at.row);
@@ -201,6 +205,9 @@ void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out,
         at.column += glyph.columns;
     }
     pen(style, Style::Plain, out);
+    if (i == upTo && i < count) {
+        return;  // the rest is on the screen as it is
+    }
     if (i < count) {
         shownLast = std::max(shownLast, lastRow);
         return;  // the rows below the window are left to be drawn
@@ -265,7 +272,7 @@ void Painter::drawWindow(int limit, std::string& out, bool over) {
     moveTo(onScreen(d.cursor), out);
 }
 
-void Painter::drawRows(bool shorter, std::size_t from, std::string& out) {
+void Painter::drawRows(bool shorter, std::size_t from, std::string& out, std::size_t same) {
     const Layout& d = layout;
     const std::size_t count = d.glyphs.size();
     const int cursor = d.cursor.row;
@@ -298,7 +305,11 @@ void Painter::drawRows(bool shorter, std::size_t from, std::string& out) {
         return;
     }
     if (change) {
-        write(start, std::max(windowTop + height - 1, cursor), shorter, out);
+        // What follows the last change stays where it is drawn, when all of
+        // it is.
+        const bool tailShown = same < count && d.end.row <= shownLast && start <= same;
+        write(start, std::max(windowTop + height - 1, cursor), shorter, out, false,
+              tailShown ? same : Layout::NONE);
         if (cursor < top() + shift) {
             // The space after a full last row at the window's bottom took
             // the cursor's row off its top: the window around the cursor.

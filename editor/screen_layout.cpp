@@ -308,6 +308,26 @@ std::size_t Layout::firstChange(std::size_t from) const {
     return from + common;
 }
 
+std::size_t Layout::sameFrom(std::size_t kept, std::size_t first) const {
+    std::size_t i = glyphs.size();
+    if (replaced.size() != i - std::min(kept, i)) {
+        return i;
+    }
+    std::size_t j = replaced.size();
+    while (i > first && j > 0) {
+        const Glyph& a = replaced[j - 1];
+        const Glyph& b = glyphs[i - 1];
+        if (a.row != b.row || a.column != b.column || a.columns != b.columns || a.style != b.style
+            || std::string_view(replacedBytes).substr(a.start, a.length)
+                   != std::string_view(bytes).substr(b.start, b.length)) {
+            break;
+        }
+        --i;
+        --j;
+    }
+    return i;
+}
+
 std::size_t Layout::firstOnRow(int row) const {
     const auto first = std::partition_point(glyphs.begin(), glyphs.end(),
                                             [&](const Glyph& g) { return g.row < row; });

@@ -73,7 +73,9 @@ public:
     [[nodiscard]] int rowsBelowCursor() const;
 
 private:
-    void drawRows(bool shorter, std::size_t from, std::string& out);
+    // Draws the rows from glyph `from` on; the glyphs from `same` on are as
+    // drawn, in the same places, and need not be written again.
+    void drawRows(bool shorter, std::size_t from, std::string& out, std::size_t same);
     // After a change of the prompt alone (`lastPrompt` bytes long before):
     // the text is moved along its rows by the terminal's insert and delete,
     // where the rows allow; false, with nothing sent, where they do not.
@@ -88,8 +90,10 @@ private:
     // `keepCursor`: the cursor's row is to stay on the screen, and the row
     // after a line that ends at the last column is not reached where the
     // terminal would scroll that row off the window's top to get there.
+    // `upTo`: the glyphs from there on are as drawn, and the line's end too:
+    // the writing stops before them.
     void write(std::size_t from, int lastRow, bool erase, std::string& out,
-               bool keepCursor = false);
+               bool keepCursor = false, std::size_t upTo = Layout::NONE);
     void moveTo(Place place, std::string& out);
     // Takes the terminal from the style `from` to `to` for what is written next.
     void pen(Style& from, Style to, std::string& out) const;

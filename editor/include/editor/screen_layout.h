@@ -74,6 +74,12 @@ struct Layout {
     // or the end of the shorter.
     [[nodiscard]] std::size_t firstChange(std::size_t from) const;
 
+    // After the layout again from glyph `kept`, whose first change is at
+    // `first`: the first glyph from which on every glyph is the one it
+    // replaced, in the same place; the end of the glyphs when the last one
+    // differs, or they differ in number.
+    [[nodiscard]] std::size_t sameFrom(std::size_t kept, std::size_t first) const;
+
     // The first glyph on row `row` or below it.
     [[nodiscard]] std::size_t firstOnRow(int row) const;
 };
