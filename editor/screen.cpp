@@ -83,7 +83,8 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
     }
     width = std::max(width, 1);
     rows = std::max(rows, 1);
-    const bool fresh = !drawn || width != layout.width || (!dumb && rows != height);
+    const bool resized = std::exchange(sized, false);
+    const bool fresh = !drawn || width != layout.width || (!dumb && rows != height) || resized;
     const Start move =
         fresh && drawn && !dumb
             ? resize.rowsUp(layout, base + shift, {at.row - base, at.column}, width, rows)
