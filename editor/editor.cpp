@@ -250,7 +250,9 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
         draw(out, {}, true);
         finish(out);
         return Event::Suspend;
-    case Command::Quit: return Event::Quit;
+    case Command::Quit:
+        draw(out);  // what was typed before it in the same read shows, as for a stop
+        return Event::Quit;
     case Command::Paste:
         if (result == Line::Result::Refused) {
             refuse(out);

@@ -713,6 +713,30 @@ TEST(TerminalLayer, KeysTypedWhileAnAnswerIsAwaitedAreDrawnByItsDeadline) {
     }
 }
 
+// Text and a key that stops, quits or withdraws the line, in one read: the
+// text is drawn before the key acts, and the line ended below it.
+TEST(TerminalLayer, TextReadWithAKeyThatLeavesTheLineIsDrawnFirst) {
+    const struct {
+        const char* name;
+        std::string input;
+    } rows[] = {
+        {"Ctrl-C", "add 5\x03"},
+        {"Ctrl-Z", "add 5\x1a"},
+        {"Ctrl-\\", "add 5\x1c"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        edit({.input = row.input});
+        const auto& trace = memory_terminal::trace();
+        const std::size_t left = !trace.stops.empty() ? trace.stops[0].written
+                                 : trace.died != 0    ? trace.death.written
+                                                      : trace.written.size();
+        const Screen screen = screenOf(left);
+        EXPECT_EQ(screen.row(0).substr(0, 10), "set> add 5") << trace.written;
+        EXPECT_TRUE(belowEverything(screen)) << trace.written;
+    }
+}
+
 TEST(TerminalLayer, TheDescriptorsGivenAreTheOnesUsed) {
     const Edited run = edit({.input = "add 5\r", .in = 7, .out = 9});
     EXPECT_EQ(run.lines, std::vector<std::string>{"add 5\n"});

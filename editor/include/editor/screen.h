@@ -102,6 +102,8 @@ private:
     void moveTo(Place place, std::string& out);
     // Takes the terminal from the style `from` to `to` for what is written next.
     void pen(Style& from, Style to, std::string& out) const;
+    // Takes the cursor to the next row, as the terminal wraps there.
+    void wrapTo(Style& style, std::string& out);
     [[nodiscard]] int top() const { return std::max(0, reach - height + 1); }
     [[nodiscard]] Place onScreen(Place place) const { return {place.row - shift, place.column}; }
 
