@@ -109,7 +109,8 @@ std::string_view Editor::State::findHint() {
 }
 
 bool Editor::State::takeHint(Command command) {
-    if (command != Command::Right && command != Command::End && command != Command::WordRight) {
+    if ((command != Command::Right && command != Command::End && command != Command::WordRight)
+        || line.cursor() != line.text().size()) {
         return false;
     }
     const std::string_view found = findHint();

@@ -18,6 +18,10 @@ std::string_view Hint::find(const Line& line, std::string_view text, std::size_t
         }
         return NONE;
     };
+    if (line.historySize() == 0) {
+        newest.clear();
+        return {};
+    }
     // What was found for the lengths up to `unchanged` stands. Each length
     // after it is looked for from the line found for the one before, which
     // matches all but its last byte: no newer line can match where none did.

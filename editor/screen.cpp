@@ -442,13 +442,14 @@ void Painter::pen(Style& from, Style to, std::string& out) const {
     if (to == from) {
         return;
     }
+    using namespace std::string_view_literals;
     if (from != Style::Plain) {
-        out += "\x1b[m";
+        out += "\x1b[m"sv;
     }
     if (to == Style::Hint) {
-        out += "\x1b[2m";
+        out += "\x1b[2m"sv;
     } else if (to == Style::Mark) {
-        out += colour ? "\x1b[4;31m" : "\x1b[4m";
+        out += colour ? "\x1b[4;31m"sv : "\x1b[4m"sv;
     }
     from = to;
 }

@@ -260,13 +260,19 @@ std::size_t firstStyleChange(const Layout& was, std::size_t hint, const Styles& 
 }  // namespace
 
 void Layout::cutHint(int lastRow) {
+    const auto endRow = [&](const Stored& g) { return (textColumn + g.at + g.columns) / width; };
+    if (textGlyphs.empty() || endRow(textGlyphs.back()) <= lastRow) {
+        return;  // the line's end is above that row
+    }
     const std::size_t firstHint = partitionPoint(
         textGlyphs.size(), [&](std::size_t i) { return textGlyphs[i].source; },
         [&](std::size_t source) { return source < hint; });
     if (firstHint < textGlyphs.size()) {
         lastRow = std::max(lastRow, (textColumn + textGlyphs[firstHint].at) / width);
+        if (endRow(textGlyphs.back()) <= lastRow) {
+            return;
+        }
     }
-    const auto endRow = [&](const Stored& g) { return (textColumn + g.at + g.columns) / width; };
     const std::size_t below = firstAt((lastRow + 1) * width);  // of all the glyphs
     std::size_t keep = std::max(firstHint, below - std::min(below, promptGlyphs.size()));
     while (keep > firstHint && endRow(textGlyphs[keep - 1]) > lastRow) {
@@ -435,23 +441,27 @@ std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view tex
             const Stored& before = d.textGlyphs[textKept - 1];
             at += before.at + before.columns;
         }
-        // The text, then the hint a piece at a time, up to the rows it may take.
-        std::size_t laid = std::max(std::min(hint, text.size()), from);
-        glyphsOf(text.substr(from, laid - from), from, width, add, join);
-        at = d.place(d.textGlyphs, textKept, at, d.textColumn, d.textPadded, d.textWide);
-        // (The hint may take the rows down to `lastRow`, or to the row it
-        // starts on.)
-        const int hintRows = lastRow < 0 || oneRow ? -1 : std::max(lastRow, at / width);
+        // The text, then the hint a piece at a time, down to the rows it may
+        // take: to `lastRow`, or to the row it starts on.
         constexpr std::size_t PIECE = 256;
-        while (laid < text.size() && (hintRows < 0 || at / width <= hintRows)) {
-            std::size_t end = std::min(text.size(), laid + PIECE);
-            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) {
-                ++end;  // on to a character's start
-            }
-            const std::size_t placed = d.textGlyphs.size();
+        std::size_t laid = from;
+        std::size_t end = std::max(std::min(hint, text.size()), from);
+        int hintRows = -1;
+        while (true) {
+            const std::size_t placed = laid == from ? textKept : d.textGlyphs.size();
             glyphsOf(text.substr(laid, end - laid), laid, width, add, join);
             at = d.place(d.textGlyphs, placed, at, d.textColumn, d.textPadded, d.textWide);
             laid = end;
+            if (hintRows < 0 && lastRow >= 0 && !oneRow) {
+                hintRows = std::max(lastRow, at / width);
+            }
+            if (laid == text.size() || (hintRows >= 0 && at / width > hintRows)) {
+                break;
+            }
+            end = std::min(text.size(), laid + PIECE);
+            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) {
+                ++end;  // on to a character's start
+            }
         }
         // The text as laid out, copied from where it changed only.
         const std::size_t textSame = std::min(textDiffer, laid);

@@ -47,6 +47,10 @@ std::size_t firstDifference(const std::vector<editor::Mark>& a, const editor::Ma
 
 std::size_t LineMarks::mark(const Command* awaiting, std::string_view text, std::size_t unchanged,
                             std::vector<editor::Mark>& marks) {
+    const State before = last;  // at the end of the line as it was
+    if (behind.at > unchanged) {
+        behind = none();  // of a line that changed before its end
+    }
     State from;
     if (!started || unchanged == 0 || awaiting != startAwaiting) {
         started = true;
@@ -64,10 +68,18 @@ std::size_t LineMarks::mark(const Command* awaiting, std::string_view text, std:
                                                 [&](const State& s) { return s.at <= unchanged; });
         from = *(after - 1);  // the first is the line's start
         kept.erase(after, kept.end());
+        for (const State* end : {&before, static_cast<const State*>(&behind)}) {
+            if (end->at <= unchanged && end->at > from.at) {
+                from = *end;  // a key taken back at the end: nothing is read again
+            }
+        }
     }
     from.marks = std::min(from.marks, marks.size());
     was.assign(marks.begin() + static_cast<std::ptrdiff_t>(from.marks), marks.end());
     marks.resize(from.marks);
+    if (before.at <= unchanged) {
+        behind = before;
+    }
     read(text, from, marks);
     return firstDifference(was, marks.data() + from.marks, marks.size() - from.marks);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +127,31 @@ TEST(LineMarks, ReadsAgainFromWhereTheLineChanged) {
         for (std::size_t i = 0; i < row.text.size(); ++i) {
             edits.edit(row.text.substr(0, i) + row.text.substr(i + 1), i);
             edits.edit(row.text, i);
+        }
+    }
+}
+
+TEST(LineMarks, FollowsAnyRunOfEdits) {
+    // Pieces of words and numbers put in and taken out anywhere, a byte or
+    // a piece at a time, each step checked against a fresh reading.
+    const std::string pieces[] = {"add", "delete", "quit", "show", " ", "5", "99999999999",
+                                  "-", "x", "\t", "ad"};
+    std::mt19937 random(12345);
+    Edits edits;
+    edits.edit("", 0);
+    for (int step = 0; step < 3000; ++step) {
+        std::string next = edits.text;
+        const std::size_t at = random() % (next.size() + 1);
+        if (random() % 3 == 0 && !next.empty()) {
+            const std::size_t from = std::min(at, next.size() - 1);
+            next.erase(from, 1 + random() % 3);
+            edits.edit(next, from);
+        } else if (next.size() < 200) {
+            next.insert(at, pieces[random() % std::size(pieces)]);
+            edits.edit(next, at);
+        }
+        if (testing::Test::HasFailure()) {
+            break;
         }
     }
 }

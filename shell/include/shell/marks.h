@@ -51,6 +51,15 @@ private:
     static constexpr std::size_t STRIDE = 32;
     std::vector<State> kept;  // the line's start, then one state every STRIDE bytes
     State last;               // at the line's end
+    // At the end of the line before the last change that grew it, while the
+    // line still begins as it did then (its `at` none otherwise): a key
+    // typed and taken back at the end reads nothing again.
+    State behind = none();
+    static State none() {
+        State state;
+        state.at = static_cast<std::size_t>(-1);
+        return state;
+    }
     bool started = false;
     const Command* startAwaiting = nullptr;
     std::vector<editor::Mark> was;  // the marks read again, as they were
