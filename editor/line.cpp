@@ -121,6 +121,8 @@ Line::Result Line::apply(Command command, char32_t code) {
         case Command::Insert:
         case Command::Paste: extendSearch(code); return Result::Done;
         case Command::DeleteBack: shortenSearch(); return Result::Done;
+        case Command::KillToSpace: extendFromMatch(true); return Result::Done;
+        case Command::Yank: extendFromMatch(false); return Result::Done;
         case Command::SearchBack: searchAgain(false); return Result::Done;
         case Command::SearchForward: searchAgain(true); return Result::Done;
         case Command::Abort: endSearch(false); return Result::Done;
@@ -547,6 +549,30 @@ void Line::extendSearch(char32_t code) {
         return;
     }
     searching.pattern += text;
+    if (!searching.failed && !find(found, foundAt, searching.forward)) {
+        searching.failed = true;
+    }
+}
+
+// Ctrl-W (`word`) or Ctrl-Y in a search, as readline has them: the pattern
+// takes what follows it in the line shown, where it matched (or, with no
+// match yet, at the cursor): the word that starts there, if one does, or
+// the rest of the line; the search goes on with it.
+void Line::extendFromMatch(bool word) {
+    const std::size_t from = foundAt + searching.pattern.size();
+    if (from >= shown.size() || (word && !inWord(shown, from))) {
+        return;
+    }
+    std::size_t to = shown.size();
+    if (word) {
+        for (to = from; to < shown.size() && inWord(shown, to);) {
+            to = nextGrapheme(shown, to);
+        }
+    }
+    if (searching.pattern.size() + (to - from) > LONGEST) {
+        return;
+    }
+    searching.pattern.append(shown, from, to - from);
     if (!searching.failed && !find(found, foundAt, searching.forward)) {
         searching.failed = true;
     }

@@ -624,6 +624,8 @@ private:
         case Do::Insert:
         case Do::Paste: searchType(code); return true;
         case Do::DeleteBack: searchShorten(); return true;
+        case Do::KillToSpace: searchFromMatch(true); return true;
+        case Do::Yank: searchFromMatch(false); return true;
         case Do::SearchBack: searchAgain(false); return true;
         case Do::SearchForward: searchAgain(true); return true;
         case Do::Abort: endSearch(false); return true;
@@ -1011,6 +1013,23 @@ private:
         }
     }
 
+    // Ctrl-W, Ctrl-Y: what follows the match in the line shown goes into the
+    // pattern, the word there or the rest of the line.
+    void searchFromMatch(bool word) {
+        const std::size_t from = foundAt + pattern.size();
+        if (from >= text.size() || (word && !isWordCharacter(codeAt(text, from)))) {
+            return;
+        }
+        const std::size_t to = word ? wordEnd(from) : text.size();
+        if (pattern.size() + (to - from) > LONGEST) {
+            return;
+        }
+        pattern += text.substr(from, to - from);
+        if (!failed && !find(found, foundAt, forward)) {
+            failed = true;
+        }
+    }
+
     // Backspace: a grapheme less to look for, from the match shown on; with
     // nothing left, the line as before the search.
     void searchShorten() {
@@ -1208,24 +1227,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const int width = 1 + data[0] % 200;
     const std::size_t read = 1 + data[1] % 16;
-    // With the top bit of the second byte set, a byte 0xff (no UTF-8) stands
-    // for the byte before it another STRETCH times, while the keys stay under
-    // STRETCHED bytes: pastes and lines past the line's room are reached from
-    // short inputs. Within such a run only the events are compared, and the
-    // line at its end, so that a run costs no more than its length.
+    // With the top bit of the second byte set, the two bytes 0xff 0xfe (no
+    // UTF-8) stand for the byte before them another STRETCH times, while the
+    // keys stay under STRETCHED bytes: pastes and lines past the line's room
+    // are reached from short inputs, and seldom, for a long input is slow.
+    // Within such a run only the events are compared, and the line at its
+    // end, so that a run costs no more than its length.
     constexpr std::size_t STRETCH = 1024;
-    constexpr std::size_t STRETCHED = 40000;
+    constexpr std::size_t STRETCHED = 20000;
     const bool stretch = (data[1] & 0x80) != 0;
     std::string keys;
     std::vector<bool> inRun;
     for (std::size_t k = 2; k < size; ++k) {
-        const char c = static_cast<char>(data[k]);
-        if (stretch && data[k] == 0xff && !keys.empty() && keys.size() + STRETCH < STRETCHED) {
+        if (stretch && data[k] == 0xff && k + 1 < size && data[k + 1] == 0xfe && !keys.empty()
+            && keys.size() + STRETCH < STRETCHED) {
             keys.append(STRETCH, keys.back());
             inRun.resize(keys.size(), true);
             inRun.back() = false;
+            ++k;
         } else {
-            keys += c;
+            keys += static_cast<char>(data[k]);
             inRun.push_back(false);
         }
     }

@@ -56,7 +56,8 @@ public:
     // change back, and is refused. The cursor moves, and text is deleted and swapped, by
     // graphemes (characters.h). A command that is no search key ends a search
     // first, keeping the line found, but Suspend and Quit, which leave it going
-    // as a stop from outside does. Accept and Interrupt take the cursor to the
+    // as a stop from outside does; Ctrl-W and Ctrl-Y (KillToSpace, Yank) add
+    // to its pattern what follows the match, as readline has them. Accept and Interrupt take the cursor to the
     // end of the line; the commands of the screen and the terminal (Complete,
     // ClearScreen, Suspend, Quit) change nothing else.
     Result apply(Command command, char32_t code = 0);
@@ -145,6 +146,7 @@ private:
     void startSearch(bool forward);
     void searchAgain(bool forward);
     void extendSearch(char32_t code);
+    void extendFromMatch(bool word);
     void shortenSearch();
     void endSearch(bool keep);
     bool find(std::size_t entry, std::size_t offset, bool forward);
