@@ -192,21 +192,7 @@ void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out,
         }
     }
     moveTo(onScreen(place), out);
-    std::size_t i = from;
-    Style style = Style::Plain;
-    for (; i < std::min(count, upTo); ++i) {
-        const Glyph glyph = d.glyph(i);
-        if (glyph.row > lastRow) {
-            break;
-        }
-        if (glyph.row - shift != at.row) {
-            wrapTo(style, out);
-        }
-        pen(style, glyph.style, out);
-        out.append(glyph.bytes);
-        at.column += glyph.columns;
-    }
-    pen(style, Style::Plain, out);
+    const std::size_t i = writeGlyphs(from, std::min(count, upTo), lastRow, out);
     if (i == upTo && i < count) {
         return;  // the rest is on the screen as it is
     }
@@ -425,6 +411,25 @@ bool Painter::moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept,
         write(count, d.end.row, true, out);  // what was below the line's end erased
     }
     return true;
+}
+
+std::size_t Painter::writeGlyphs(std::size_t from, std::size_t to, int lastRow, std::string& out) {
+    std::size_t i = from;
+    Style style = Style::Plain;
+    for (; i < to; ++i) {
+        const Glyph glyph = layout.glyph(i);
+        if (glyph.row > lastRow) {
+            break;
+        }
+        if (glyph.row - shift != at.row) {
+            wrapTo(style, out);
+        }
+        pen(style, glyph.style, out);
+        out.append(glyph.bytes);
+        at.column += glyph.columns;
+    }
+    pen(style, Style::Plain, out);
+    return i;
 }
 
 void Painter::wrapTo(Style& style, std::string& out) {

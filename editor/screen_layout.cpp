@@ -247,6 +247,24 @@ void Layout::reserve(std::size_t room) {
 // move by whole rows), so that none comes to a row's end differently.
 namespace {
 
+// How the text's byte `source` is drawn by the marks; `next` is the first
+// mark that may hold it, and goes on with the bytes asked for.
+Style markedAt(const std::vector<Mark>& marks, std::vector<Mark>::const_iterator& next,
+               std::size_t source) {
+    while (next != marks.end() && next->to <= source) {
+        ++next;
+    }
+    return next != marks.end() && next->from <= source ? Style::Mark : Style::Plain;
+}
+
+// The first character's start in `text` at byte `at` or after it.
+std::size_t characterStart(std::string_view text, std::size_t at) {
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80) {
+        ++at;
+    }
+    return at;
+}
+
 // Where the hint (`hint` bytes into the text, or none) and the marks are
 // first drawn otherwise than in `was`, as bytes into the text.
 std::size_t firstStyleChange(const Layout& was, std::size_t hint, const Styles& styles) {
@@ -293,6 +311,74 @@ void Layout::cutHint(int lastRow) {
     if (text.size() <= hint) {
         hint = NONE;
     }
+}
+
+void Layout::layText(std::string_view now, std::size_t textKept, std::size_t textDiffer,
+                     const Styles& styles, std::size_t hintFrom, int lastRow) {
+    Layout& d = *this;
+    // The text, laid out again from its first change.
+    const std::size_t from = textKept > 0 ? d.textGlyphs[textKept].source : 0;
+    if (textKept == 0) {
+        d.bytes.resize(d.textBytes);
+        d.lead = 0;
+    } else {
+        d.bytes.resize(d.textBytes + d.textGlyphs[textKept].start);
+    }
+    d.textGlyphs.resize(textKept);
+    d.hint = hintFrom;
+    // The marks from the first glyph laid out on, in step with the glyphs.
+    const std::vector<Mark> noMarks;
+    const std::vector<Mark>& marks = styles.marks == nullptr ? noMarks : *styles.marks;
+    auto nextMark = std::partition_point(marks.begin(), marks.end(),
+                                         [&](const Mark& m) { return m.to <= from; });
+    const auto styleAt = [&](std::size_t source) {
+        return source >= hintFrom ? Style::Hint : markedAt(marks, nextMark, source);
+    };
+    const auto add = [&](std::size_t source, char32_t c, int columns) {
+        const std::size_t start = d.bytes.size();
+        appendDrawn(d.bytes, c);
+        d.textGlyphs.push_back({source, start - d.textBytes, d.bytes.size() - start, columns, 0,
+                                styleAt(source)});
+    };
+    const auto join = [&](std::size_t source, std::string_view mark) {
+        if (d.textGlyphs.empty() && d.promptGlyphs.empty()) {
+            add(source, U' ', 1);  // nothing before it to join
+        }
+        d.bytes.append(mark);
+        if (d.textGlyphs.empty()) {
+            d.lead += mark.size();  // it joins the prompt's last glyph
+        } else {
+            d.textGlyphs.back().length += mark.size();
+        }
+    };
+    int at = d.textColumn;
+    if (textKept > 0) {
+        const Stored& before = d.textGlyphs[textKept - 1];
+        at += before.at + before.columns;
+    }
+    // The text, then the hint a piece at a time, down to the rows it may
+    // take: to `lastRow`, or to the row it starts on.
+    constexpr std::size_t PIECE = 256;
+    std::size_t laid = from;
+    std::size_t pieceEnd = std::max(std::min(hintFrom, now.size()), from);
+    int hintRows = -1;
+    while (true) {
+        const std::size_t placed = laid == from ? textKept : d.textGlyphs.size();
+        glyphsOf(now.substr(laid, pieceEnd - laid), laid, d.width, add, join);
+        at = d.place(d.textGlyphs, placed, at, d.textColumn, d.textPadded, d.textWide);
+        laid = pieceEnd;
+        if (hintRows < 0 && lastRow >= 0 && !d.oneRow) {
+            hintRows = std::max(lastRow, at / d.width);
+        }
+        if (laid == now.size() || (hintRows >= 0 && at / d.width > hintRows)) {
+            break;
+        }
+        pieceEnd = characterStart(now, std::min(now.size(), laid + PIECE));
+    }
+    // The text as laid out, copied from where it changed only.
+    const std::size_t textSame = std::min(textDiffer, laid);
+    d.text.resize(std::min(textSame, d.text.size()));
+    d.text.append(now.substr(d.text.size(), laid - d.text.size()));
 }
 
 std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view text,
@@ -395,78 +481,7 @@ std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view tex
         }
     }
     if (layText) {
-        // The text, laid out again from its first change.
-        const std::size_t from = textKept > 0 ? d.textGlyphs[textKept].source : 0;
-        if (textKept == 0) {
-            d.bytes.resize(d.textBytes);
-            d.lead = 0;
-        } else {
-            d.bytes.resize(d.textBytes + d.textGlyphs[textKept].start);
-        }
-        d.textGlyphs.resize(textKept);
-        d.hint = hint;
-        // The marks from the first glyph laid out on, in step with the glyphs.
-        const std::vector<Mark> noMarks;
-        const std::vector<Mark>& marks = styles.marks == nullptr ? noMarks : *styles.marks;
-        auto nextMark = std::partition_point(marks.begin(), marks.end(),
-                                             [&](const Mark& m) { return m.to <= from; });
-        const auto styleAt = [&](std::size_t source) {
-            if (source >= hint) {
-                return Style::Hint;
-            }
-            while (nextMark != marks.end() && nextMark->to <= source) {
-                ++nextMark;
-            }
-            return nextMark != marks.end() && nextMark->from <= source ? Style::Mark : Style::Plain;
-        };
-        const auto add = [&](std::size_t source, char32_t c, int columns) {
-            const std::size_t start = d.bytes.size();
-            appendDrawn(d.bytes, c);
-            d.textGlyphs.push_back({source, start - d.textBytes, d.bytes.size() - start, columns, 0,
-                                    styleAt(source)});
-        };
-        const auto join = [&](std::size_t source, std::string_view mark) {
-            if (d.textGlyphs.empty() && d.promptGlyphs.empty()) {
-                add(source, U' ', 1);  // nothing before it to join
-            }
-            d.bytes.append(mark);
-            if (d.textGlyphs.empty()) {
-                d.lead += mark.size();  // it joins the prompt's last glyph
-            } else {
-                d.textGlyphs.back().length += mark.size();
-            }
-        };
-        int at = d.textColumn;
-        if (textKept > 0) {
-            const Stored& before = d.textGlyphs[textKept - 1];
-            at += before.at + before.columns;
-        }
-        // The text, then the hint a piece at a time, down to the rows it may
-        // take: to `lastRow`, or to the row it starts on.
-        constexpr std::size_t PIECE = 256;
-        std::size_t laid = from;
-        std::size_t end = std::max(std::min(hint, text.size()), from);
-        int hintRows = -1;
-        while (true) {
-            const std::size_t placed = laid == from ? textKept : d.textGlyphs.size();
-            glyphsOf(text.substr(laid, end - laid), laid, width, add, join);
-            at = d.place(d.textGlyphs, placed, at, d.textColumn, d.textPadded, d.textWide);
-            laid = end;
-            if (hintRows < 0 && lastRow >= 0 && !oneRow) {
-                hintRows = std::max(lastRow, at / width);
-            }
-            if (laid == text.size() || (hintRows >= 0 && at / width > hintRows)) {
-                break;
-            }
-            end = std::min(text.size(), laid + PIECE);
-            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) {
-                ++end;  // on to a character's start
-            }
-        }
-        // The text as laid out, copied from where it changed only.
-        const std::size_t textSame = std::min(textDiffer, laid);
-        d.text.resize(std::min(textSame, d.text.size()));
-        d.text.append(text.substr(d.text.size(), laid - d.text.size()));
+        d.layText(text, textKept, textDiffer, styles, hint, lastRow);
     }
     if (d.hint != Layout::NONE && lastRow >= 0 && !oneRow) {
         d.cutHint(lastRow);

@@ -102,6 +102,9 @@ private:
     void moveTo(Place place, std::string& out);
     // Takes the terminal from the style `from` to `to` for what is written next.
     void pen(Style& from, Style to, std::string& out) const;
+    // Writes the glyphs from `from` up to `to`, or to the first below row
+    // `lastRow`; returns where it stopped.
+    std::size_t writeGlyphs(std::size_t from, std::size_t to, int lastRow, std::string& out);
     // Takes the cursor to the next row, as the terminal wraps there.
     void wrapTo(Style& style, std::string& out);
     [[nodiscard]] int top() const { return std::max(0, reach - height + 1); }

@@ -140,6 +140,12 @@ private:
     };
 
     [[nodiscard]] Place placeOf(int columns) const;
+    // Lays the text `now` out again from its glyph `textKept` (its byte
+    // `textDiffer` the first that changed), in the styles of `styles`, the
+    // hint from its byte `hintFrom` down to row `lastRow` (or the row it
+    // starts on).
+    void layText(std::string_view now, std::size_t textKept, std::size_t textDiffer,
+                 const Styles& styles, std::size_t hintFrom, int lastRow);
     // Cuts the hint, the text's glyphs from its byte `hint` on, where it
     // would take the line's end below row `lastRow` or the row it starts on.
     void cutHint(int lastRow);
