@@ -1,10 +1,20 @@
 // Fuzz target: the line editor against a model of its key table, written
 // apart from the editor's code. The first byte is the terminal's width (1 to
-// 200 columns), the second how many bytes each read of the terminal brings
-// (1 to 16; the line is drawn after each read, as the editor draws keys typed
-// ahead); the rest are the bytes typed. After every byte, the line the
-// editor holds and its cursor must be the model's, and so must what the byte
-// made of it: a line entered (and which), the end of the input, a line
+// 200 columns); the second how many bytes each read of the terminal brings
+// (its low four bits: 1 to 16, or with 0x40 256 to 4096 by 256; the line is
+// drawn after each read, as the editor draws keys typed ahead), and with its
+// bits 0x30 how the terminal takes a change of size: never changed (0), cut
+// as xterm does (1 or 3), wrapped again as tmux does (2). The rest are the
+// bytes typed, where the terminal changes its size at 0xFE, no byte of UTF-8,
+// followed by the new width and how the terminal answers the cursor report
+// asked then: at once, late (after as many bytes typed as the bits 0x1C say,
+// read as keys), or never; a terminal that cuts takes the rows from the
+// bits 0xE0 too. With the bit 0x80 of the second byte, 0xFD and a count N
+// type the last bytes typed (up to 16, since the last such mark) N + 1 times
+// again (N below 16 unless reads are long): a paste of kilobytes from a short
+// input. After every byte, the line
+// the editor holds and its cursor must be the model's, and so must what the
+// byte made of it: a line entered (and which), the end of the input, a line
 // withdrawn, a stop or a quit. The model knows every key of the table (text,
 // moves, deletions, kills and yanks, Ctrl-T, undo, the history, the
 // searches, Tab over the completion below, pastes) as the common terminals
@@ -16,14 +26,15 @@
 // not by the editor's table. What is drawn, fed to a small VT100 screen at
 // each line's end and at the end of the input, uses only what that screen
 // knows and shows the prompt and the line on the rows above the cursor once
-// it is entered (unless its first row went off the top of the screen while
-// it was edited).
+// it is entered, as one line that wraps from row to row (unless its first
+// row went off the top of the screen while it was edited).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -1081,24 +1092,55 @@ std::size_t lastClear(std::string_view drawn) {
 
 // ---- The screen ----
 
+// Shows the screen's rows, each wrapping into the next marked with '+', and
+// the cursor, before a check about them fails.
+void dump(const Screen& screen) {
+    for (int r = 0; r < screen.rows(); ++r) {
+        std::fprintf(stderr, "%c|%s\n", screen.wraps(r) ? '+' : ' ', screen.row(r).c_str());
+    }
+    std::fprintf(stderr, "cursor at row %d, column %d\n", screen.cursorRow(), screen.cursorColumn());
+}
+
+void checkRows(bool holds, const Screen& screen, const char* what) {
+    if (!holds) {
+        dump(screen);
+    }
+    check(holds, what);
+}
+
 // After Enter: the rows above the cursor, up from the one just above it,
-// hold the prompt and the line, as the painter says it shows them.
+// hold the prompt and the line, as the painter says it shows them, and they
+// are one line for the terminal: each wraps into the next, the last ends
+// there, and (`fresh`) the row above the first does not wrap into it.
 // A drawing afresh (after Ctrl-L, a listing, a stop) shows the prompt from
 // its last row on.
-void checkScreen(const Screen& screen, std::string_view line) {
+void checkScreen(const Screen& screen, std::string_view line, bool fresh) {
     const std::string_view prompt = PROMPT;
     const int width = screen.columns();
     const std::string expected = editor::filled(std::string(prompt) + std::string(line), width);
     const std::string tail = editor::filled(
         std::string(prompt.substr(editor::lastRowStart(prompt, width))) + std::string(line), width);
     check(screen.cursorColumn() == 0, "the line entered is not left on a fresh row");
-    for (int first = screen.cursorRow() - 1; first >= 0; --first) {
-        const std::string there = screen.text(first, screen.cursorRow() - 1);
-        if (there == expected || there == tail) {
+    const int last = screen.cursorRow() - 1;
+    for (const std::string* shows : {&expected, &tail}) {
+        for (int first = last; first >= 0; --first) {
+            if (screen.text(first, last) != *shows) {
+                continue;
+            }
+            if (width == 1) {
+                return;  // a row of one column cannot be emptied but whole, which ends its wrap
+            }
+            for (int r = first; r < last; ++r) {
+                checkRows(screen.wraps(r), screen,
+                          "a row of the line entered does not wrap into the next");
+            }
+            checkRows(!screen.wraps(last), screen, "the line entered wraps into the row after it");
+            checkRows(!fresh || first == 0 || !screen.wraps(first - 1), screen,
+                      "the row above the line entered wraps into it");
             return;
         }
     }
-    check(false, "the screen does not show the prompt and the line entered");
+    checkRows(false, screen, "the screen does not show the prompt and the line entered");
 }
 
 // The screen, fed what was drawn in pieces of a line or more; and where the
@@ -1132,13 +1174,46 @@ public:
         }
     }
 
+    // The terminal takes a new size as `rewraps` says: it wraps its rows
+    // again on the new width (tmux), or cuts them (xterm), where the line's
+    // first row stays, unless it scrolls off the top.
+    void resize(int columns, int rows, bool rewraps) {
+        if (columns == screen.columns() && rows == screen.rows()) {
+            return;  // the same size: the terminal changes nothing
+        }
+        if (!rewraps) {
+            screen.resize(columns, rows);
+            whole = whole && firstRow() >= 0;
+            return;
+        }
+        // The line's rows up to the cursor's, wrapped again, take at most as
+        // many rows as their cells fill when each row holds one column less
+        // than the width (a wide character that does not fit), one more for
+        // each row that ends without wrapping.
+        const int first = firstRow();
+        int cells = 0;
+        int breaks = 0;
+        for (int r = std::max(first, 0); r <= screen.cursorRow(); ++r) {
+            cells += screen.columns();
+            breaks += r < screen.cursorRow() && !screen.wraps(r) ? 1 : 0;
+        }
+        screen.reflow(columns);
+        const int rowsAbove = (cells + std::max(columns - 1, 1) - 1) / std::max(columns - 1, 1)
+                              + breaks - 1;
+        top = screen.cursorRow() - rowsAbove;  // as high as the line can start
+        base = screen.scrolled();
+        whole = whole && first >= 0 && top >= 0;
+    }
+
     bool whole = true;  // no row of the line has gone off the top
 
 private:
     void take(std::string_view bytes) {
         screen.feed(bytes);
-        whole = whole && top - (screen.scrolled() - base) >= 0;
+        whole = whole && firstRow() >= 0;
     }
+
+    [[nodiscard]] int firstRow() const { return top - (screen.scrolled() - base); }
 
     Screen& screen;
     int top = 0;
@@ -1149,14 +1224,30 @@ bool insideCharacter(std::string_view text, std::size_t at) {
     return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80;
 }
 
+// How the terminal of an input takes a change of size, and the byte that
+// stands for one among the keys (0xFE, which is no UTF-8) where it changes.
+enum class Terminal { Fixed, Cuts, Rewraps };
+constexpr unsigned char RESIZE = 0xfe;
+// The byte that stands for bytes typed again, where the input says so (0xFD).
+constexpr unsigned char REPEAT = 0xfd;
+
+// How the terminal answers the cursor report asked after a change of size.
+enum class Answer { AtOnce, Late, Never };
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) {
         return 0;
     }
-    const int width = 1 + data[0] % 200;
-    const std::size_t read = 1 + data[1] % 16;
+    int width = 1 + data[0] % 200;
+    int rows = ROWS;
+    const unsigned how = data[1];
+    const std::size_t read = (how & 0x40u) != 0 ? 256 * (1 + how % 16) : 1 + how % 16;
+    const unsigned kind = (how >> 4) & 3u;
+    const Terminal terminal = kind == 0 ? Terminal::Fixed : kind == 2 ? Terminal::Rewraps
+                                                                      : Terminal::Cuts;
+    const bool repeats = (how & 0x80u) != 0;
     const std::string_view keys(reinterpret_cast<const char*>(data + 2), size - 2);
     bool typed[256] = {};
     for (const char c : keys) {
@@ -1168,26 +1259,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     static Screen screen(1, 1);  // kept from one input to the next, for its memory
-    screen.reset(width, ROWS);
+    screen.reset(width, rows);
     Shown shown(screen);
     editor::Editor edit(complete, {});
     Model model;
     static std::string out;  // what is drawn, kept from one input to the next for its memory
     out.clear();
+    bool guessed = false;  // the line was drawn again after a change of size with no answer
     const auto begin = [&] {
         shown.feed(out);
         shown.begin();
         model.begin();
-        edit.begin(PROMPT, {width, ROWS}, out);
+        guessed = false;
+        edit.begin(PROMPT, {width, rows}, out);
     };
-    begin();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(keys[i]);
+    // Gives the editor and the model one byte, and checks what it made.
+    // A long line is compared whole only at a read's end (`last`) and at
+    // an event: a paste of kilobytes is not compared byte after byte.
+    const auto key = [&](std::size_t i, unsigned char byte, bool last) {
         const editor::Event event = edit.take(byte, out);
         const editor::Event expected = model.feed(byte);
         const std::string_view text = edit.text();
+        const bool compare = last || event != editor::Event::None || text.size() <= 256;
         if (!model.lost
-            && (event != expected || !same(text, model.text) || edit.cursor() != model.cursor)) {
+            && (event != expected || text.size() != model.text.size()
+                || (compare && !same(text, model.text)) || edit.cursor() != model.cursor)) {
             std::fprintf(stderr,
                          "after byte %zu: the editor has \"%.*s\" at %zu (event %d), "
                          "the model \"%s\" at %zu (event %d)\n",
@@ -1216,7 +1312,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             shown.feed(out);
             if (shown.whole) {
-                checkScreen(screen, body);
+                checkScreen(screen, body, !guessed);
             }
             begin();
             break;
@@ -1227,10 +1323,92 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case editor::Event::Suspend: edit.redraw(out); break;
         case editor::Event::None: break;
         }
-        if ((i + 1) % read == 0) {
-            edit.draw(out);  // the end of a read
+    };
+
+    begin();
+    std::size_t inRead = 0;     // bytes of the read so far
+    std::string late;           // answers still to come, as keys
+    std::size_t lateAfter = 0;  // after how many more bytes typed
+    std::string recent;         // what was typed since the last mark, its last 16 bytes
+    // Types one byte: the answers due come first, and a read ends after `read` bytes.
+    const auto type = [&](std::size_t i, unsigned char byte) {
+        if (!late.empty() && lateAfter == 0) {
+            for (const char c : late) {
+                typed[static_cast<unsigned char>(c)] = true;
+                key(i, static_cast<unsigned char>(c), false);
+            }
+            late.clear();
         }
+        key(i, byte, inRead + 1 == read);
+        lateAfter -= lateAfter > 0 ? 1 : 0;
+        if (++inRead == read) {
+            edit.draw(out);  // the end of a read
+            inRead = 0;
+        }
+    };
+    for (std::size_t i = 0; i < keys.size();) {
+        const auto byte = static_cast<unsigned char>(keys[i]);
+        if (repeats && byte == REPEAT) {
+            // REPEAT and a count: what was typed since the last mark, up to
+            // 16 bytes, is typed again as many times and once more, so that
+            // a short input makes a long paste and reads of 4 KiB.
+            if (i + 1 >= keys.size()) {
+                break;
+            }
+            const auto count = static_cast<unsigned char>(keys[i + 1]);
+            const int times = 1 + (read > 16 ? count : count % 16);
+            i += 2;
+            for (int k = 0; k < times; ++k) {
+                for (const char c : recent) {
+                    type(i, static_cast<unsigned char>(c));
+                }
+            }
+            recent.clear();
+            continue;
+        }
+        if (terminal != Terminal::Fixed && byte == RESIZE) {
+            // A change of size, between two reads: RESIZE, the width, and how
+            // the terminal answers (the low two bits; for a late answer, how
+            // many bytes typed come before it; for a terminal that cuts, the
+            // rows too).
+            if (i + 2 >= keys.size()) {
+                break;
+            }
+            const auto manner = static_cast<unsigned char>(keys[i + 2]);
+            width = 1 + static_cast<unsigned char>(keys[i + 1]) % 200;
+            if (terminal == Terminal::Cuts) {
+                rows = 1 + ((manner >> 5) + ROWS - 1) % ROWS;
+            }
+            i += 3;
+            check(model.lost || same(edit.text(), model.text), "the line is not the model's");
+            edit.draw(out);
+            shown.feed(out);
+            shown.resize(width, rows, terminal == Terminal::Rewraps);
+            const editor::CursorReport report{screen.cursorRow() + 1, screen.cursorColumn() + 1};
+            const Answer answer = (manner & 3u) == 1   ? Answer::Late
+                                  : (manner & 3u) == 2 ? Answer::Never
+                                                       : Answer::AtOnce;
+            if (answer == Answer::Late) {
+                late += "\x1b[" + std::to_string(report.row) + ";" + std::to_string(report.column)
+                        + "R";
+                lateAfter = (manner >> 2) & 7u;
+            }
+            guessed = guessed || answer != Answer::AtOnce;
+            edit.resize({width, rows}, out,
+                        answer == Answer::AtOnce ? std::optional(report) : std::nullopt);
+            shown.feed(out);
+            inRead = 0;
+            recent.clear();
+            continue;
+        }
+        if (recent.size() == 16) {
+            recent.erase(0, 1);
+        }
+        recent += static_cast<char>(byte);
+        type(i, byte);
+        ++i;
     }
+    check(model.lost || same(edit.text(), model.text), "the line is not the model's");
     edit.draw(out);
     shown.feed(out);
     return 0;
