@@ -15,10 +15,7 @@ import statistics
 import sys
 from collections import defaultdict
 
-import matplotlib
-
-matplotlib.use("Agg")  # no display needed
-import matplotlib.pyplot as plt
+from plotting import plt, save
 from matplotlib.ticker import FuncFormatter, LogLocator
 
 OPERATIONS = [
@@ -88,7 +85,7 @@ def plot(times, output):
         figure.suptitle(f"The median of {repetitions} runs; each bar from the fastest to the slowest",
                         fontsize=9)
     figure.tight_layout()
-    figure.savefig(output, dpi=90, metadata={"Software": None})
+    save(figure, output)
 
 
 def main():

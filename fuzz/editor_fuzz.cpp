@@ -9,12 +9,10 @@
 // followed by the new width and how the terminal answers the cursor report
 // asked then: at once, late (after as many bytes typed as the bits 0x1C say,
 // read as keys), or never; a terminal that cuts takes the rows from the
-// bits 0xE0 too. With the bit 0x80 of the second byte, 0xFD and a count N
-// type the last bytes typed (up to 16, since the last such mark) N + 1 times
-// again (N below 16 unless reads are long): a paste of kilobytes from a short
-// input. After every byte, the line
-// the editor holds and its cursor must be the model's, and so must what the
-// byte made of it: a line entered (and which), the end of the input, a line
+// bits 0xE0 too. With the second byte's bit 0x80, 0xFF 0xFE stands for a
+// run of the byte before it (STRETCH). After every byte, the line the editor
+// holds and its cursor must be the model's, and so must what the byte made of
+// it: a line entered (and which), the end of the input, a line
 // withdrawn, a stop or a quit. The model knows every key of the table (text,
 // moves, deletions, kills and yanks, Ctrl-T, undo, the history, the
 // searches, Tab over the completion below, pastes) as the common terminals
@@ -34,8 +32,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -235,6 +233,7 @@ bool isSpace(char32_t c) {
 enum class Do {
     Nothing,
     Insert,
+    Paste,
     Accept,
     Left,
     Right,
@@ -477,6 +476,7 @@ private:
             reading = Reading::Paste;
             mark = 0;
             pending = 0;
+            last = Last::Other;  // a paste is a change of its own
             return;
         }
         act(sequenceKey(sequence[0], parameters, static_cast<char>(byte), altered), 0);
@@ -490,23 +490,23 @@ private:
         if (static_cast<char>(byte) == END[mark]) {
             pending = 0;
             if (++mark == END.size()) {
-                reading = Reading::Ground;
+                endPaste();
             }
             return;
         }
         if (mark == 1) {
-            reading = Reading::Ground;
+            endPaste();
             escaped(byte);
             return;
         }
         for (std::size_t i = 0; i < mark; ++i) {
-            act(Do::Insert, static_cast<unsigned char>(END[i]));
+            pastedCharacter(static_cast<unsigned char>(END[i]));
         }
         mark = 0;
         if (byte == 0x1b) {
             mark = 1;
         } else if (byte == 0x7f || (byte < ' ' && byte != '\t' && byte != '\r' && byte != '\n')) {
-            reading = Reading::Ground;
+            endPaste();
             pending = 0;
             ground(byte);
         } else {
@@ -527,6 +527,8 @@ private:
             startCharacter(byte, alt, pasted);
         } else if (!pasted && (byte < ' ' || byte == 0x7f)) {
             act(byte == 0x7f ? Do::DeleteBack : CONTROL[byte], 0);
+        } else if (pasted) {
+            pastedCharacter(byte);
         } else {
             act(Do::Insert, byte);
         }
@@ -557,14 +559,37 @@ private:
     }
 
     void character(char32_t c, bool pasted) {
-        if (!pasted && c <= 0x9f) {
-            return;  // a C1 control typed: no key
+        if (pasted) {
+            pastedCharacter(c);
+        } else if (c > 0x9f) {
+            act(Do::Insert, c);  // a C1 control typed is no key
         }
-        act(Do::Insert, c);
+    }
+
+    // A pasted line end is Enter, CR and LF one after the other one; a
+    // pasted line that does not fit is dropped to its line end.
+    void pastedCharacter(char32_t c) {
+        const bool lineEnd = c == '\r' || c == '\n';
+        const bool pair = pastedReturn && c == '\n';
+        pastedReturn = c == '\r';
+        if (pair) {
+            return;
+        }
+        if (refusing) {
+            refusing = !lineEnd;
+            return;
+        }
+        act(lineEnd ? Do::Accept : Do::Paste, c);
+    }
+
+    void endPaste() {
+        reading = Reading::Ground;
+        pastedReturn = false;
+        refusing = false;
     }
 
     // ---- The line ----
-    enum class Last { Other, Typing, Kill };
+    enum class Last { Other, Typing, Pasting, Kill };
 
     // An undo step: the line and cursor to go back to; how many bytes the
     // change moved (what it took out and put in), and, when it only put text
@@ -605,8 +630,11 @@ private:
         switch (does) {
         case Do::Suspend: event = editor::Event::Suspend; return true;  // as a stop from outside
         case Do::Quit: event = editor::Event::Quit; return true;
-        case Do::Insert: searchType(code); return true;
+        case Do::Insert:
+        case Do::Paste: searchType(code); return true;
         case Do::DeleteBack: searchShorten(); return true;
+        case Do::KillToSpace: searchFromMatch(true); return true;
+        case Do::Yank: searchFromMatch(false); return true;
         case Do::SearchBack: searchAgain(false); return true;
         case Do::SearchForward: searchAgain(true); return true;
         case Do::Abort: endSearch(false); return true;
@@ -621,10 +649,11 @@ private:
         case Do::Insert: {
             const std::string t = textOfCharacter(code);
             if (!t.empty()) {
-                change(cursor, 0, t, cursor + t.size(), true);
+                change(cursor, 0, t, cursor + t.size(), Last::Typing);
             }
             return Last::Typing;
         }
+        case Do::Paste: return paste(code);
         case Do::Accept:
             entered = text;
             enter();
@@ -651,7 +680,7 @@ private:
         case Do::WordRight: cursor = wordEnd(cursor); break;
         case Do::Yank:
             if (!killed.empty()) {
-                change(cursor, 0, killed, cursor + killed.size(), false);
+                change(cursor, 0, killed, cursor + killed.size());
             }
             break;
         case Do::Transpose: transpose(); break;
@@ -683,12 +712,12 @@ private:
         case Do::DeleteBack:
             if (cursor > 0) {
                 const std::size_t from = stepBack(text, cursor);
-                change(from, cursor - from, {}, from, false);
+                change(from, cursor - from, {}, from);
             }
             return Last::Other;
         case Do::DeleteForward:
             if (cursor < text.size()) {
-                change(cursor, stepOn(text, cursor) - cursor, {}, cursor, false);
+                change(cursor, stepOn(text, cursor) - cursor, {}, cursor);
             }
             return Last::Other;
         case Do::KillToEnd: return kill(cursor, text.size(), false);
@@ -758,11 +787,11 @@ private:
     // back. Characters typed one after another are one step. A line longer
     // than is kept is not made.
     bool change(std::size_t from, std::size_t length, const std::string& put, std::size_t after,
-                bool typed) {
+                Last run = Last::Other) {
         if (text.size() - length + put.size() > LONGEST) {
             return false;
         }
-        if (typed && last == Last::Typing && length == 0 && !undo.empty()
+        if (run != Last::Other && last == run && length == 0 && !undo.empty()
             && undo.back().insertedUpTo == from) {
             undo.back().bytes += put.size();
             undo.back().insertedUpTo += put.size();
@@ -788,6 +817,26 @@ private:
         return true;
     }
 
+    // A pasted character goes in with those pasted before it, one step; one
+    // that does not fit takes that step back, and the line refuses the rest.
+    Last paste(char32_t code) {
+        const std::string t = textOfCharacter(code);
+        if (text.size() + t.size() > LONGEST) {
+            if (last == Last::Pasting) {
+                text = std::move(undo.back().text);
+                cursor = undo.back().cursor;
+                undo.pop_back();
+            }
+            refusing = true;
+            return Last::Other;
+        }
+        if (t.empty()) {
+            return last;
+        }
+        change(cursor, 0, t, cursor + t.size(), Last::Pasting);
+        return Last::Pasting;
+    }
+
     // A kill of nothing is none: the last kill stays, and the next does not
     // gather with it.
     Last kill(std::size_t from, std::size_t to, bool backward) {
@@ -799,7 +848,7 @@ private:
             killed.clear();
         }
         killed.insert(backward ? 0 : killed.size(), removed);
-        change(from, to - from, {}, from, false);
+        change(from, to - from, {}, from);
         return Last::Kill;
     }
 
@@ -818,7 +867,7 @@ private:
         const std::size_t end = stepOn(text, middle);
         const std::string swapped =
             text.substr(middle, end - middle) + text.substr(first, middle - first);
-        if (change(first, end - first, swapped, end, false)) {
+        if (change(first, end - first, swapped, end)) {
             undo.back().cursor = middle;  // taken back, the cursor goes between the two
         }
     }
@@ -847,7 +896,7 @@ private:
             }
         }
         if (!put.empty()) {
-            change(cursor, 0, put, cursor + put.size(), false);
+            change(cursor, 0, put, cursor + put.size());
         }
     }
 
@@ -973,6 +1022,23 @@ private:
         }
     }
 
+    // Ctrl-W, Ctrl-Y: what follows the match in the line shown goes into the
+    // pattern, the word there or the rest of the line.
+    void searchFromMatch(bool word) {
+        const std::size_t from = foundAt + pattern.size();
+        if (from >= text.size() || (word && !isWordCharacter(codeAt(text, from)))) {
+            return;
+        }
+        const std::size_t to = word ? wordEnd(from) : text.size();
+        if (pattern.size() + (to - from) > LONGEST) {
+            return;
+        }
+        pattern += text.substr(from, to - from);
+        if (!failed && !find(found, foundAt, forward)) {
+            failed = true;
+        }
+    }
+
     // Backspace: a grapheme less to look for, from the match shown on; with
     // nothing left, the line as before the search.
     void searchShorten() {
@@ -1043,6 +1109,8 @@ private:
     int partialLength = 0;
     bool partialAlt = false;
     bool partialPasted = false;
+    bool pastedReturn = false;  // the last key was a pasted CR
+    bool refusing = false;      // a pasted line too long is being dropped
 
     std::vector<Step> undo;
     Last last = Last::Other;
@@ -1228,8 +1296,6 @@ bool insideCharacter(std::string_view text, std::size_t at) {
 // stands for one among the keys (0xFE, which is no UTF-8) where it changes.
 enum class Terminal { Fixed, Cuts, Rewraps };
 constexpr unsigned char RESIZE = 0xfe;
-// The byte that stands for bytes typed again, where the input says so (0xFD).
-constexpr unsigned char REPEAT = 0xfd;
 
 // How the terminal answers the cursor report asked after a change of size.
 enum class Answer { AtOnce, Late, Never };
@@ -1247,8 +1313,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned kind = (how >> 4) & 3u;
     const Terminal terminal = kind == 0 ? Terminal::Fixed : kind == 2 ? Terminal::Rewraps
                                                                       : Terminal::Cuts;
-    const bool repeats = (how & 0x80u) != 0;
-    const std::string_view keys(reinterpret_cast<const char*>(data + 2), size - 2);
+    // With the top bit of the second byte set, the two bytes 0xff 0xfe (no
+    // UTF-8) stand for the byte before them another STRETCH times, while the
+    // keys stay under STRETCHED bytes: pastes and lines past the line's room
+    // are reached from short inputs, and seldom, for a long input is slow.
+    // Within such a run only the events are compared, and the line at its
+    // end, so that a run costs no more than its length.
+    constexpr std::size_t STRETCH = 1024;
+    constexpr std::size_t STRETCHED = 20000;
+    const bool stretch = (how & 0x80u) != 0;
+    std::string keys;
+    std::vector<bool> inRun;
+    for (std::size_t k = 2; k < size; ++k) {
+        if (stretch && data[k] == 0xff && k + 1 < size && data[k + 1] == 0xfe && !keys.empty()
+            && keys.size() + STRETCH < STRETCHED
+            && (terminal == Terminal::Fixed || static_cast<unsigned char>(keys.back()) != RESIZE)) {
+            keys.append(STRETCH, keys.back());
+            inRun.resize(keys.size(), true);
+            inRun.back() = false;
+            ++k;
+        } else {
+            keys += static_cast<char>(data[k]);
+            inRun.push_back(false);
+        }
+    }
     bool typed[256] = {};
     for (const char c : keys) {
         const auto byte = static_cast<unsigned char>(c);
@@ -1274,16 +1362,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         edit.begin(PROMPT, {width, rows}, out);
     };
     // Gives the editor and the model one byte, and checks what it made.
-    // A long line is compared whole only at a read's end (`last`) and at
-    // an event: a paste of kilobytes is not compared byte after byte.
-    const auto key = [&](std::size_t i, unsigned char byte, bool last) {
+    // `compare`: the line too, not only the event (see STRETCH).
+    const auto key = [&](std::size_t i, unsigned char byte, bool compare) {
         const editor::Event event = edit.take(byte, out);
         const editor::Event expected = model.feed(byte);
         const std::string_view text = edit.text();
-        const bool compare = last || event != editor::Event::None || text.size() <= 256;
         if (!model.lost
-            && (event != expected || text.size() != model.text.size()
-                || (compare && !same(text, model.text)) || edit.cursor() != model.cursor)) {
+            && (event != expected
+                || (compare && (!same(text, model.text) || edit.cursor() != model.cursor)))) {
             std::fprintf(stderr,
                          "after byte %zu: the editor has \"%.*s\" at %zu (event %d), "
                          "the model \"%s\" at %zu (event %d)\n",
@@ -1329,17 +1415,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t inRead = 0;     // bytes of the read so far
     std::string late;           // answers still to come, as keys
     std::size_t lateAfter = 0;  // after how many more bytes typed
-    std::string recent;         // what was typed since the last mark, its last 16 bytes
     // Types one byte: the answers due come first, and a read ends after `read` bytes.
     const auto type = [&](std::size_t i, unsigned char byte) {
         if (!late.empty() && lateAfter == 0) {
             for (const char c : late) {
                 typed[static_cast<unsigned char>(c)] = true;
-                key(i, static_cast<unsigned char>(c), false);
+                key(i, static_cast<unsigned char>(c), true);
             }
             late.clear();
         }
-        key(i, byte, inRead + 1 == read);
+        key(i, byte, !inRun[i]);
         lateAfter -= lateAfter > 0 ? 1 : 0;
         if (++inRead == read) {
             edit.draw(out);  // the end of a read
@@ -1348,24 +1433,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     for (std::size_t i = 0; i < keys.size();) {
         const auto byte = static_cast<unsigned char>(keys[i]);
-        if (repeats && byte == REPEAT) {
-            // REPEAT and a count: what was typed since the last mark, up to
-            // 16 bytes, is typed again as many times and once more, so that
-            // a short input makes a long paste and reads of 4 KiB.
-            if (i + 1 >= keys.size()) {
-                break;
-            }
-            const auto count = static_cast<unsigned char>(keys[i + 1]);
-            const int times = 1 + (read > 16 ? count : count % 16);
-            i += 2;
-            for (int k = 0; k < times; ++k) {
-                for (const char c : recent) {
-                    type(i, static_cast<unsigned char>(c));
-                }
-            }
-            recent.clear();
-            continue;
-        }
         if (terminal != Terminal::Fixed && byte == RESIZE) {
             // A change of size, between two reads: RESIZE, the width, and how
             // the terminal answers (the low two bits; for a late answer, how
@@ -1398,13 +1465,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         answer == Answer::AtOnce ? std::optional(report) : std::nullopt);
             shown.feed(out);
             inRead = 0;
-            recent.clear();
             continue;
         }
-        if (recent.size() == 16) {
-            recent.erase(0, 1);
-        }
-        recent += static_cast<char>(byte);
         type(i, byte);
         ++i;
     }

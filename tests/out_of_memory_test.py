@@ -12,6 +12,11 @@ program as built: the least at which its --version runs, and up from there;
 a run that the system's loader could not start gives no verdict.
 
     usage: out_of_memory_test.py path/to/intset path/to/intset_failing_allocation
+                                 [--piece I/N] [TEST...]
+With --piece, the runs at a terminal are shared among N runs of this script
+side by side: this one makes every N-th, from the I-th (from 1), and each
+share goes over the whole range of allocations and limits. TEST names the
+tests to run, as unittest takes them (EveryAllocation.test_the_command_line).
 INTSET_RUNNER, when set, is a command line that runs the programs (wine); only
 the runs on scripts are made then, their CR LF line ends read as LF.
 """
@@ -29,6 +34,12 @@ FAILING = None
 MESSAGE = b"intset: out of memory\n"
 RUNNER = os.environ.get("INTSET_RUNNER", "").split()
 TIMEOUT = 60  # seconds for any one run, which only a hang reaches
+PIECE, PIECES = 0, 1  # this run's share of the runs at a terminal (see --piece)
+
+
+def share(first, stop, step):
+    """The values of range(first, stop, step) that are this run's."""
+    return range(first + PIECE * step, stop, PIECES * step)
 
 
 def representative_script():
@@ -108,10 +119,15 @@ class EveryAllocation(unittest.TestCase):
 
     @unittest.skipIf(RUNNER, "a terminal of this system")
     def test_at_a_terminal_where_the_editor_opens(self):
-        # Every allocation in turn, until the whole session runs.
-        for k in range(1, 5000):
+        # Every allocation in turn, until the whole session runs; the
+        # history's file is read at the start and written as lines are entered.
+        history = os.path.join(self.work, "history")
+        for k in share(1, 5000, 1):
             with self.subTest(k=k):
-                if at_a_terminal(self, FAILING, env={"INTSET_FAIL_ALLOCATION": str(k)}):
+                with open(history, "wb") as f:
+                    f.write(b"delete 3\nsearch 4\n")
+                env = {"INTSET_FAIL_ALLOCATION": str(k), "INTSET_HISTORY": history}
+                if at_a_terminal(self, FAILING, env=env):
                     break
         else:
             self.fail("the session never ran whole")
@@ -208,7 +224,7 @@ class AddressSpace(unittest.TestCase):
         # itself runs out, to well above the first whole run.
         least = least_limit(version_runs(BIN))
         verdicts = {}
-        for kib in range(least - 256, least + 16384, 4):
+        for kib in share(least - 256, least + 16384, 4):
             with self.subTest(kib=kib):
                 verdict = at_a_terminal(self, BIN, limit=kib)
                 verdicts.setdefault(verdict, []).append(kib)
@@ -222,4 +238,8 @@ class AddressSpace(unittest.TestCase):
 if __name__ == "__main__":
     FAILING = os.path.abspath(sys.argv.pop(2))
     BIN = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) > 2 and sys.argv[1] == "--piece":
+        piece, PIECES = map(int, sys.argv.pop(2).split("/"))
+        PIECE = piece - 1
+        del sys.argv[1]
     unittest.main(verbosity=2)

@@ -42,6 +42,13 @@ start)
     # which live as long as the server and inherit that program's output:
     # here, wineboot's, out of the way, not a test's. It also makes the prefix
     # when it is new (the registry files come later, when the server saves).
+    # Mostly the listing of the tests, which ctest runs before any test, has
+    # made the prefix already, and ctest shows what wine wrote as it did:
+    #   wine: failed to open L"C:\\windows\\syswow64\\rundll32.exe": c0000135
+    # is wine's setup of the 32-bit half of a new prefix, which Debian's
+    # wine64 alone cannot run (no DLL found: that half is wine32's). No
+    # setting of WINEDEBUG, WINEARCH or WINEDLLOVERRIDES silences it; only
+    # 32-bit programs need that half, and the programs tested here are 64-bit.
     if ((started)) || [[ ! -d $prefix/drive_c ]]; then
         begin=$SECONDS
         quietly "$wine" wineboot --init

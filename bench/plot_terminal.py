@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Draws the README's picture of the program at work at a terminal: runs the
+built program at a pseudo-terminal, types a short session into it (values
+added, `show`, Tab listing the values that `search 1` can complete to, then
+a reverse search of the history), and draws the screen that pyte, a terminal
+model, shows at the end, cursor included.
+
+    cmake --preset release && cmake --build --preset release
+    python3 bench/plot_terminal.py build/release/intset doc/terminal.png
+
+Every wait is for what the program draws, as the tests wait
+(tests/pseudo_terminal.py). Needs pyte and matplotlib (Debian python3-pyte
+and python3-matplotlib).
+"""
+import os
+import sys
+import tempfile
+
+from plotting import plt, save
+from matplotlib.patches import Rectangle
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+import pseudo_terminal  # noqa: E402  (after the path it is found on)
+
+COLUMNS, ROWS = 60, 11
+VALUES = [12, 120, 17, 5, 1024]
+KEYS = ", ".join([f"add {value} ⏎" for value in VALUES] +
+                 ["show ⏎", "search 1 Tab", "Ctrl-U", "Ctrl-R", "1 2"])
+
+BACKGROUND, FOREGROUND = "#1d1f21", "#d8dee3"
+# pyte's colour names, as a terminal's palette shows them.
+PALETTE = {"black": "#1d1f21", "red": "#e06c75", "green": "#98c379", "brown": "#e5c07b",
+           "blue": "#61afef", "magenta": "#c678dd", "cyan": "#56b6c2", "white": "#d8dee3"}
+FONT = {"family": "DejaVu Sans Mono", "size": 11}
+CELL_WIDTH, CELL_HEIGHT = 0.602 * 11 / 72, 1.25 * 11 / 72  # inches: the font's advance and line
+
+
+def session(program):
+    """The screen once the keys are typed: pyte's, and the cursor."""
+    with tempfile.TemporaryDirectory() as home:
+        # A home of its own, so that no file of the person's is read or written.
+        env = {"HOME": home, "XDG_STATE_HOME": home, "XDG_CONFIG_HOME": home}
+        terminal = pseudo_terminal.Session(program, columns=COLUMNS, rows=ROWS, env=env)
+        try:
+            for value in VALUES:
+                terminal.enter(b"add %d\r" % value)
+            terminal.enter(b"show\r")
+            terminal.type(b"search 1\t")
+            listed = "  ".join(str(value) for value in sorted(v for v in VALUES if str(v).startswith("1")))
+            terminal.wait(lambda: any(row.split() == listed.split() for row in terminal.lines()),
+                          "the Tab list")
+            terminal.type(b"\x15\x1212")  # Ctrl-U, Ctrl-R, 1, 2
+            terminal.wait(lambda: any(row.startswith("(reverse-i-search)`12': ")
+                                      for row in terminal.lines()), "the search")
+            return terminal.screen, terminal.cursor()
+        finally:
+            terminal.close()
+
+
+def colour(name, default):
+    if name == "default":
+        return default
+    if name in PALETTE:
+        return PALETTE[name]
+    return "#" + name if len(name) == 6 else default
+
+
+def draw(screen, cursor, output):
+    width, height = COLUMNS * CELL_WIDTH, ROWS * CELL_HEIGHT
+    margin, caption = 0.18, 0.32
+    figure = plt.figure(figsize=(width + 2 * margin, height + 2 * margin + caption))
+    axes = figure.add_axes((0, 0, 1, 1))
+    axes.set_xlim(-margin, width + margin)
+    axes.set_ylim(-margin - caption, height + margin)
+    axes.axis("off")
+    axes.add_patch(Rectangle((-margin, -margin), width + 2 * margin, height + 2 * margin,
+                             color=BACKGROUND))
+    for y in range(ROWS):
+        row = screen.buffer[y]
+        for x in range(COLUMNS):
+            cell = row[x]
+            fg, bg = colour(cell.fg, FOREGROUND), colour(cell.bg, BACKGROUND)
+            if cell.reverse != ((y, x) == cursor):
+                fg, bg = bg, fg
+            left, bottom = x * CELL_WIDTH, height - (y + 1) * CELL_HEIGHT
+            if bg != BACKGROUND:
+                axes.add_patch(Rectangle((left, bottom), CELL_WIDTH, CELL_HEIGHT, color=bg))
+            if cell.data.strip():
+                axes.text(left, bottom + 0.28 * CELL_HEIGHT, cell.data, color=fg,
+                          fontweight="bold" if cell.bold else "normal", **FONT)
+                if cell.underscore:
+                    axes.plot([left, left + CELL_WIDTH], [bottom + 0.15 * CELL_HEIGHT] * 2,
+                              color=fg, linewidth=0.8)
+    axes.text(0, -margin - caption / 2, "typed: " + KEYS, color="#555555", va="center",
+              family="DejaVu Sans", size=8)
+    save(figure, output, dpi=110)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: plot_terminal.py PATH/TO/intset OUTPUT.png")
+    screen, cursor = session(sys.argv[1])
+    draw(screen, cursor, sys.argv[2])
+
+
+if __name__ == "__main__":
+    main()
