@@ -109,8 +109,12 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
         // The line's first rows are above the window's top, where the
         // terminal wrapped them again as the painter lays them out: the rows
         // on the screen are written over, from its top row down.
+        // The cursor may stand past the last column where its row is full,
+        // with the wrap pending: a carriage return first leaves that alike
+        // on every terminal.
         const int hidden = layout.cursor.row - move.screenRow;
-        at = {layout.cursor.row, move.rewrapped.column};
+        out += '\r';
+        at = {layout.cursor.row, 0};
         reach = hidden + height - 1;
         shift = 0;
         base = 0;
