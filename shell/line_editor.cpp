@@ -109,8 +109,10 @@ Input next(Editing& terminal, std::string_view& bytes, std::optional<Owed>& owed
 
 struct LineEditor::State {
     // The history of earlier runs comes first.
-    State(editor::Complete complete, editor::Options options)
-        : editor(std::move(complete), options), dumb(options.dumb), history(historyPlace()) {
+    State(editor::Complete complete, editor::Options options, editor::MarkLine marks)
+        : editor(std::move(complete), options, std::move(marks)),
+          dumb(options.dumb),
+          history(historyPlace()) {
         for (const std::string& line : history.read()) {
             editor.remember(line);
         }
@@ -295,7 +297,8 @@ private:
     bool remeasured = false;     // a measure changed how the line is drawn
 };
 
-std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete) {
+std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete,
+                                             editor::MarkLine marks) {
     if (!editor::terminal::open(in, out)) {
         return nullptr;
     }
@@ -305,7 +308,8 @@ std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete
         return editor::Matches{found.typed, std::move(found.words), found.more, found.complete};
     };
     return std::unique_ptr<LineEditor>(
-        new LineEditor(std::make_unique<State>(std::move(matches), editor::terminal::options())));
+        new LineEditor(std::make_unique<State>(std::move(matches), editor::terminal::options(),
+                                               std::move(marks))));
 }
 
 LineEditor::LineEditor(std::unique_ptr<State> opened) : state(std::move(opened)) {}

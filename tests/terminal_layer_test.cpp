@@ -343,6 +343,39 @@ TEST(TerminalLayer, ADumbTerminalOrNoneNamedGetsTheOneRowPainter) {
     setenv("TERM", "xterm", 1);
 }
 
+TEST(TerminalLayer, MarksInColourUnlessNoColorIsSet) {
+    struct Row {
+        const char* noColor;  // null: unset
+        bool colour;
+    };
+    const Row rows[] = {{nullptr, true}, {"", true}, {"1", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.noColor == nullptr ? "unset" : row.noColor);
+        memory_terminal::start({.input = "shw\r"});
+        setenv("TERM", "xterm", 1);
+        if (row.noColor == nullptr) {
+            unsetenv("NO_COLOR");
+        } else {
+            setenv("NO_COLOR", row.noColor, 1);
+        }
+        {
+            auto editor = LineEditor::open(
+                0, 1, [](std::string_view, std::size_t) { return Completion{}; },
+                [](std::string_view text, std::size_t, std::vector<editor::Mark>& marks) {
+                    marks.assign({{0, text.size()}});
+                    return std::size_t{0};
+                });
+            std::string_view line;
+            ASSERT_EQ(editor->readLine("set> ", line), LineRead::Line);
+            EXPECT_EQ(line, "shw\n");
+        }
+        const std::string& written = memory_terminal::trace().written;
+        EXPECT_NE(written.find(row.colour ? "\x1b[4;31m" : "\x1b[4m"), std::string::npos) << written;
+        EXPECT_EQ(written.find("31m") != std::string::npos, row.colour);
+    }
+    unsetenv("NO_COLOR");
+}
+
 TEST(TerminalLayer, TheEditorOpensOnlyOnTerminalsThatEchoByLines) {
     struct Row {
         const char* name;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/marks.h"
 #include "editor/widths.h"
 
 namespace editor {
@@ -62,11 +63,14 @@ struct Options {
     bool quit = true;       // Ctrl-\ is Event::Quit; off, it does nothing
     bool zEnds = false;     // with suspend off, Ctrl-Z at an empty line is the end of
                             // the input, as at a Windows console
+    bool colour = true;     // marks may be drawn in colour: NO_COLOR is unset or empty
 };
 
 class Editor {
 public:
-    Editor(Complete complete, Options options);
+    // Tab completes through `complete`; the line is drawn marked where
+    // `marks` says (not by the one-row painter). Either may be null.
+    Editor(Complete complete, Options options, MarkLine marks = nullptr);
     ~Editor();
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
