@@ -38,8 +38,9 @@ CELL_WIDTH, CELL_HEIGHT = 0.602 * 11 / 72, 1.25 * 11 / 72  # inches: the font's 
 def session(program):
     """The screen once the keys are typed: pyte's, and the cursor."""
     with tempfile.TemporaryDirectory() as home:
-        # A home of its own, so that no file of the person's is read or written.
-        env = {"HOME": home, "XDG_STATE_HOME": home, "XDG_CONFIG_HOME": home}
+        # No history file, and a home of its own, so that no file of the
+        # person's is read or written and the picture is the same every time.
+        env = {"HOME": home, "XDG_STATE_HOME": home, "XDG_CONFIG_HOME": home, "INTSET_HISTORY": ""}
         terminal = pseudo_terminal.Session(program, columns=COLUMNS, rows=ROWS, env=env)
         try:
             for value in VALUES:

@@ -93,7 +93,10 @@ std::optional<Command> commandOf(const Key& key) {
     if (key.name != KeyName::Character) {
         return INDEX.named[alt][static_cast<int>(key.name)];
     }
-    if (key.pasted || (printable && !key.alt)) {
+    if (key.pasted) {
+        return key.code == '\r' || key.code == '\n' ? Command::Accept : Command::Paste;
+    }
+    if (printable && !key.alt) {
         return Command::Insert;
     }
     if (key.code >= 0x80) {

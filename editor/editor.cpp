@@ -17,6 +17,9 @@ namespace {
 // Matches are listed in columns wide enough for any value.
 constexpr std::size_t COLUMN = 13;
 
+// What is written below the line when a pasted line is refused.
+constexpr std::string_view REFUSED = "(paste refused: a line longer than 16384 bytes)";
+
 }  // namespace
 
 std::string commonPrefix(const std::vector<std::string>& words) {
@@ -45,8 +48,10 @@ struct Editor::State {
     // The painter's finish and forget; what was drawn is then no longer shown.
     void finish(std::string& out);
     void forget();
+    Event press(const Key& key, std::string& out);
     Event act(Command command, char32_t code, std::string& out);
     void completeWord(std::string& out);
+    void refuse(std::string& out);
     [[nodiscard]] bool allowed(Command command) const;
 
     Complete complete;
@@ -58,11 +63,18 @@ struct Editor::State {
     std::string searchPrompt;  // the prompt of a search, as last drawn
     Size size;
     std::string entered;      // the line of the last Event::Line, with its line end
+    bool remembered = false;  // whether that line went into the history
     bool changed = false;     // the line changed since it was drawn
     bool promptTail = false;  // the prompt is drawn from its last row on
     // Tab listed the matches and no other key has come since: a Tab now
     // would list the same again, and lists nothing.
     bool matchesListed = false;
+    // A pasted line that does not fit is being refused: the rest of it, to
+    // its line end or the paste's end, is dropped.
+    bool refusing = false;
+    // The last key was a pasted CR: a pasted LF just after it, in the same
+    // paste, ends no other line.
+    bool pastedReturn = false;
 };
 
 void Editor::State::draw(std::string& out, std::string_view suffix) {
@@ -111,6 +123,31 @@ bool Editor::State::allowed(Command command) const {
     }
 }
 
+// A key: what its command does, but for what a paste makes of it. Each
+// pasted line end is Enter, a pair of CR and LF one; a pasted line that
+// does not fit is refused whole.
+Event Editor::State::press(const Key& key, std::string& out) {
+    if (key.pasted) {
+        const bool pair = pastedReturn && key.code == '\n';
+        pastedReturn = key.code == '\r';
+        if (pair) {
+            return Event::None;
+        }
+        if (refusing) {
+            refusing = key.code != '\r' && key.code != '\n';
+            return Event::None;
+        }
+    } else {
+        pastedReturn = false;
+        refusing = false;
+    }
+    const std::optional<Command> command = commandOf(key);
+    if (!command || !allowed(*command)) {
+        return Event::None;
+    }
+    return act(*command, key.code, out);
+}
+
 Event Editor::State::act(Command command, char32_t code, std::string& out) {
     if (command == Command::CompleteWord && matchesListed) {
         return Event::None;  // the list is on the screen already
@@ -134,7 +171,7 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
         finish(out);
         entered.assign(line.text());
         entered += '\n';
-        line.enter();
+        remembered = line.enter();
         return Event::Line;
     case Command::DeleteOrEnd:
         if (result == Line::Result::End) {
@@ -155,7 +192,15 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
         draw(out);
         finish(out);
         return Event::Suspend;
-    case Command::Quit: return Event::Quit;
+    case Command::Quit:
+        draw(out);  // what was typed before it in the same read shows, as for a stop
+        return Event::Quit;
+    case Command::Paste:
+        if (result == Line::Result::Refused) {
+            refuse(out);
+            return Event::None;
+        }
+        break;
     case Command::ClearScreen:
         painter.clearScreen(out);
         promptTail = true;
@@ -256,6 +301,19 @@ void Editor::State::completeWord(std::string& out) {
     draw(out);
 }
 
+// A pasted line too long for the line: the line is as it was before the
+// paste, and a note below it says that the line was refused.
+void Editor::State::refuse(std::string& out) {
+    refusing = true;
+    draw(out);
+    finish(out);
+    out += REFUSED;
+    out += "\r\n";
+    promptTail = true;
+    painter.forget(rowsOf(REFUSED, size.columns));
+    draw(out);
+}
+
 Editor::Editor(Complete complete, Options options)
     : state(std::make_unique<State>(std::move(complete), options)) {}
 
@@ -290,17 +348,24 @@ Event Editor::feed(std::string_view bytes, std::string& out, std::size_t& used) 
 }
 
 Event Editor::take(unsigned char byte, std::string& out) {
+    const bool pasting = state->reader.pasting();
     for (const Key& key : state->reader.feed(byte)) {
-        const std::optional<Command> command = commandOf(key);
-        if (!command || !state->allowed(*command)) {
-            continue;
-        }
-        const Event event = state->act(*command, key.code, out);
+        const Event event = state->press(key, out);
         if (event != Event::None) {
             return event;
         }
     }
+    if (!state->reader.pasting()) {
+        state->refusing = false;  // the paste has ended
+        state->pastedReturn = false;
+    } else if (!pasting) {
+        state->line.beginPaste();
+    }
     return Event::None;
+}
+
+bool Editor::pasting() const {
+    return state->reader.pasting();
 }
 
 void Editor::draw(std::string& out) {
@@ -314,6 +379,7 @@ void Editor::resize(Size size, std::string& out, std::optional<CursorReport> rep
     if (report) {
         state->painter.answered(report->row, report->column);
     }
+    state->painter.resized();
     state->draw(out);
 }
 
@@ -325,6 +391,14 @@ void Editor::redraw(std::string& out) {
 
 std::string_view Editor::line() const {
     return state->entered;
+}
+
+bool Editor::remembered() const {
+    return state->remembered;
+}
+
+void Editor::remember(std::string_view line) {
+    state->line.remember(line);
 }
 
 std::string_view Editor::text() const {

@@ -128,8 +128,11 @@ std::string textOfCharacter(char32_t c) {
 Line::Result Line::apply(Command command, char32_t code) {
     if (searching.active) {
         switch (command) {
-        case Command::Insert: extendSearch(code); return Result::Done;
+        case Command::Insert:
+        case Command::Paste: extendSearch(code); return Result::Done;
         case Command::DeleteBack: shortenSearch(); return Result::Done;
+        case Command::KillToSpace: extendFromMatch(true); return Result::Done;
+        case Command::Yank: extendFromMatch(false); return Result::Done;
         case Command::SearchBack: searchAgain(false); return Result::Done;
         case Command::SearchForward: searchAgain(true); return Result::Done;
         case Command::Abort: endSearch(false); return Result::Done;
@@ -146,6 +149,12 @@ Line::Result Line::apply(Command command, char32_t code) {
         insertCharacter(code);
         now = Last::Typing;
         break;
+    case Command::Paste:
+        if (!pasteCharacter(code)) {
+            result = Result::Refused;
+        }
+        now = last;
+        break;
     case Command::Accept:
     case Command::Interrupt:
     case Command::End: point = size; break;
@@ -157,7 +166,7 @@ Line::Result Line::apply(Command command, char32_t code) {
     case Command::DeleteBack:
         if (point > 0) {
             const std::size_t from = previousGrapheme(shown, point);
-            edit(from, point - from, {}, from, false);
+            edit(from, point - from, {}, from);
         }
         break;
     case Command::DeleteOrEnd:
@@ -168,7 +177,7 @@ Line::Result Line::apply(Command command, char32_t code) {
         [[fallthrough]];
     case Command::DeleteForward:
         if (point < size) {
-            edit(point, nextGrapheme(shown, point) - point, {}, point, false);
+            edit(point, nextGrapheme(shown, point) - point, {}, point);
         }
         break;
     case Command::KillToEnd: now = kill(point, size, false); break;
@@ -184,7 +193,7 @@ Line::Result Line::apply(Command command, char32_t code) {
     case Command::KillWordBack: now = kill(back(shown, point, inWord), point, true); break;
     case Command::Yank:
         if (!killed.empty()) {
-            edit(point, 0, killed, point + killed.size(), false);
+            edit(point, 0, killed, point + killed.size());
         }
         break;
     case Command::Transpose: transpose(); break;
@@ -217,9 +226,13 @@ Line::Result Line::apply(Command command, char32_t code) {
     return result;
 }
 
+void Line::beginPaste() {
+    last = Last::Other;
+}
+
 void Line::insert(std::string_view text) {
     if (!searching.active && !text.empty()) {
-        edit(point, 0, text, point + text.size(), false);
+        edit(point, 0, text, point + text.size());
     }
     last = Last::Other;
 }
@@ -227,25 +240,46 @@ void Line::insert(std::string_view text) {
 void Line::insertCharacter(char32_t code) {
     const std::string text = textOfCharacter(code);
     if (!text.empty()) {
-        edit(point, 0, text, point + text.size(), true);
+        edit(point, 0, text, point + text.size(), Last::Typing);
     }
+}
+
+// A pasted character goes in with those pasted before it, one change; where
+// it does not fit, that change is taken back, so that the line is as it was
+// before the paste. Returns whether it went in; `last` is Pasting while the
+// change it belongs to is the newest.
+bool Line::pasteCharacter(char32_t code) {
+    const std::string text = textOfCharacter(code);
+    if (shown.size() + text.size() > LONGEST) {
+        if (last == Last::Pasting) {
+            undo();
+        }
+        last = Last::Other;
+        return false;
+    }
+    if (!text.empty()) {
+        edit(point, 0, text, point + text.size(), Last::Pasting);
+        last = Last::Pasting;
+    }
+    return true;
 }
 
 // Replaces `length` bytes at `from` with `replacement`, the cursor then at
 // `cursorAfter`, and notes how to take it back, the cursor then after the
-// text put back: characters typed one after another are taken back together.
-// A change that would make the line longer than is kept is not made.
+// text put back: characters typed, or pasted, one after another (a `run`
+// that goes on the last command's) are taken back together. A change that
+// would make the line longer than is kept is not made.
 void Line::edit(std::size_t from, std::size_t length, std::string_view replacement,
-                std::size_t cursorAfter, bool typed) {
+                std::size_t cursorAfter, Last run) {
     if (shown.size() - length + replacement.size() > LONGEST) {
         return;
     }
-    if (typed && last == Last::Typing && !changes.empty() && changes.back().removed.empty()
+    if (run != Last::Other && last == run && !changes.empty() && changes.back().removed.empty()
         && length == 0 && changes.back().at + changes.back().inserted.size() == from) {
-        Change& run = changes.back();
-        undoBytes -= bytesOf(run);
-        run.inserted.append(replacement);
-        undoBytes += bytesOf(run);
+        Change& joined = changes.back();
+        undoBytes -= bytesOf(joined);
+        joined.inserted.append(replacement);
+        undoBytes += bytesOf(joined);
     } else {
         changes.push_back({from, std::string(shown.substr(from, length)), std::string(replacement),
                            from + length});
@@ -281,7 +315,7 @@ Line::Last Line::kill(std::size_t from, std::size_t to, bool backward) {
         killed.clear();
     }
     killed.insert(backward ? 0 : killed.size(), removed);
-    edit(from, to - from, {}, from, false);
+    edit(from, to - from, {}, from);
     return Last::Kill;
 }
 
@@ -334,7 +368,7 @@ void Line::transpose() {
     const std::size_t end = nextGrapheme(shown, middle);
     std::string swapped(shown.substr(middle, end - middle));
     swapped.append(shown, first, middle - first);
-    edit(first, end - first, swapped, end, false);
+    edit(first, end - first, swapped, end);
     changes.back().cursor = middle;
 }
 
@@ -426,14 +460,19 @@ void Line::recall(std::size_t slot) {
     }
 }
 
-void Line::enter() {
+bool Line::enter() {
     if (searching.active) {
         endSearch(true);
     }
     const std::string text = std::move(shown);
     forget();
+    return remember(text);
+}
+
+bool Line::remember(std::string_view text) {
     const bool blank = std::all_of(text.begin(), text.end(), isSpace);
-    if (!blank && (history.empty() || history.back().text != text)) {
+    const bool kept = !blank && (history.empty() || history.back().text != text);
+    if (kept) {
         history.push_back({std::string(text), {}, false, {}, 0, 0});  // a copy as long as the line
         historyBytes += sizeof(Entry) + heapBytes(history.back().text);
         while (history.size() > HISTORY || historyBytes > HISTORY_BYTES) {
@@ -442,6 +481,7 @@ void Line::enter() {
         }
     }
     at = history.size();
+    return kept;
 }
 
 void Line::withdraw() {
@@ -519,6 +559,30 @@ void Line::extendSearch(char32_t code) {
         return;
     }
     searching.pattern += text;
+    if (!searching.failed && !find(found, foundAt, searching.forward)) {
+        searching.failed = true;
+    }
+}
+
+// Ctrl-W (`word`) or Ctrl-Y in a search, as readline has them: the pattern
+// takes what follows it in the line shown, where it matched (or, with no
+// match yet, at the cursor): the word that starts there, if one does, or
+// the rest of the line; the search goes on with it.
+void Line::extendFromMatch(bool word) {
+    const std::size_t from = foundAt + searching.pattern.size();
+    if (from >= shown.size() || (word && !inWord(shown, from))) {
+        return;
+    }
+    std::size_t to = shown.size();
+    if (word) {
+        for (to = from; to < shown.size() && inWord(shown, to);) {
+            to = nextGrapheme(shown, to);
+        }
+    }
+    if (searching.pattern.size() + (to - from) > LONGEST) {
+        return;
+    }
+    searching.pattern.append(shown, from, to - from);
     if (!searching.failed && !find(found, foundAt, searching.forward)) {
         searching.failed = true;
     }

@@ -75,15 +75,16 @@ void Painter::answered(int row, int column) {
 
 void Painter::draw(std::string_view prompt, std::string_view text, std::size_t cursor, int width,
                    int rows, std::string& out, std::size_t unchanged) {
-    if (drawn && layout.glyphs.capacity() < ROOM) {
+    if (drawn) {
         // Room for a row of a common terminal, so that the keys do not grow
-        // these a step at a time; made with the first key's drawing, not
-        // before the prompt's, which a program's start waits for.
+        // the layout a step at a time; made with the first key's drawing,
+        // not before the prompt's, which a program's start waits for.
         layout.reserve(ROOM);
     }
     width = std::max(width, 1);
     rows = std::max(rows, 1);
-    const bool fresh = !drawn || width != layout.width || (!dumb && rows != height);
+    const bool resized = std::exchange(sized, false);
+    const bool fresh = !drawn || width != layout.width || (!dumb && rows != height) || resized;
     const Start move =
         fresh && drawn && !dumb
             ? resize.rowsUp(layout, base + shift, {at.row - base, at.column}, width, rows)
@@ -94,10 +95,11 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
     // A search's prompt that changed before the same text: the text may be
     // moved along, where the rows were and are laid out without a gap.
     const std::size_t lastPrompt = layout.prompt.size();
-    const bool promptOnly = !fresh && !dumb && layout.padded == Layout::NONE && prompt != layout.prompt
-                            && firstDifference(layout.text, text, unchanged) == text.size()
+    const std::size_t same = firstDifference(layout.text, text, unchanged);
+    const bool promptOnly = !fresh && !dumb && layout.padded == Layout::NONE
+                            && prompt != layout.prompt && same == text.size()
                             && text.size() == layout.text.size();
-    const std::size_t kept = layOut(layout, prompt, text, cursor, width, dumb, !fresh, unchanged);
+    const std::size_t kept = layOut(layout, prompt, text, cursor, width, dumb, !fresh, same);
     height = rows;
     if (dumb) {
         rowPainter.draw(layout, fresh, drawn, lastCursor, out);
@@ -133,7 +135,7 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
         const bool shorter =
             lastEnd.row > end.row || (lastEnd.row == end.row && lastEnd.column > end.column);
         if (promptOnly && layout.padded == Layout::NONE && moveAlong(lastEnd, lastPrompt, kept, out)) {
-            drawRows(false, layout.glyphs.size(), out);  // the cursor, and the rows down to it
+            drawRows(false, layout.count(), out);  // the cursor, and the rows down to it
         } else {
             drawRows(shorter, layout.firstChange(kept), out);
         }
@@ -163,16 +165,20 @@ void Painter::moveTo(Place place, std::string& out) {
 
 void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out, bool keepCursor) {
     const Layout& d = layout;
-    const std::size_t count = d.glyphs.size();
+    const std::size_t count = d.count();
     // A glyph that starts a row is written from the end of the row before,
     // which is filled first when a wide glyph did not fit there; a row not
     // drawn yet is reached as the terminal wraps into it, after the last
     // glyph of a full row before it is written again. So is the row after
     // a line that ends at the last column: a move down would stop at the
     // window's bottom, where the terminal's wrap scrolls.
-    Place place = from < count ? Place{d.glyphs[from].row, d.glyphs[from].column} : d.end;
+    Place place = d.end;
+    if (from < count) {
+        const Glyph glyph = d.glyph(from);
+        place = {glyph.row, glyph.column};
+    }
     if (from > 0 && from <= count && place.column == 0) {
-        const Glyph& before = d.glyphs[from - 1];
+        const Glyph before = d.glyph(from - 1);
         const Place end{before.row, before.column + before.columns};
         if (end.column < d.width) {
             place = end;
@@ -183,8 +189,11 @@ void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out,
     }
     moveTo(onScreen(place), out);
     std::size_t i = from;
-    for (; i < count && d.glyphs[i].row <= lastRow; ++i) {
-        const Glyph& glyph = d.glyphs[i];
+    for (; i < count; ++i) {
+        const Glyph glyph = d.glyph(i);
+        if (glyph.row > lastRow) {
+            break;
+        }
         if (glyph.row - shift != at.row) {
             // The terminal wraps at the next character; a wide one that
             // would not fit waits for a space in the last column first.
@@ -192,7 +201,7 @@ void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out,
             at = {at.row + 1, 0};
             reach = std::max(reach, at.row);
         }
-        out.append(d.bytes, glyph.start, glyph.length);
+        out.append(glyph.bytes);
         at.column += glyph.columns;
     }
     if (i < count) {
@@ -261,14 +270,14 @@ void Painter::drawWindow(int limit, std::string& out, bool over) {
 
 void Painter::drawRows(bool shorter, std::size_t from, std::string& out) {
     const Layout& d = layout;
-    const std::size_t count = d.glyphs.size();
+    const std::size_t count = d.count();
     const int cursor = d.cursor.row;
     const int windowTop = top() + shift;  // the line's first row on the screen
     if (cursor < windowTop) {
         drawWindow(height, out);
         return;
     }
-    const auto rowOf = [&](std::size_t i) { return i < count ? d.glyphs[i].row : d.end.row; };
+    const auto rowOf = [&](std::size_t i) { return i < count ? d.glyph(i).row : d.end.row; };
     bool change = from < count || shorter;
     std::size_t start = from;
     if (change && rowOf(start) < windowTop) {
@@ -310,37 +319,35 @@ bool Painter::moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept,
     // `newRest` now), and the glyphs after it are the same, moved by `by`.
     const Layout& d = layout;
     const int width = d.width;
-    const std::size_t count = d.glyphs.size();
+    const std::size_t count = d.count();
+    const std::size_t replacedCount = d.replacedCount();
     const auto columnOf = [&](const Glyph& g) { return g.row * width + g.column; };
-    const auto textStart = [](const std::vector<Glyph>& glyphs, std::size_t promptSize) {
-        return static_cast<std::size_t>(
-            std::partition_point(glyphs.begin(), glyphs.end(),
-                                 [&](const Glyph& g) { return g.source < promptSize; })
-            - glyphs.begin());
+    const auto replaced = [&](std::size_t i) { return d.replacedGlyph(i); };
+    const auto glyph = [&](std::size_t i) { return d.glyph(i); };
+    const auto textStart = [](std::size_t glyphs, const auto& read, std::size_t promptSize) {
+        return partitionPoint(glyphs, read, [&](const Glyph& g) { return g.source < promptSize; });
     };
     const std::size_t first = d.firstChange(kept);
     // The text's glyphs are the same on both, and so are the prompt's last
     // ones that are alike.
-    std::size_t oldRest = textStart(d.replaced, lastPrompt);
-    std::size_t newRest = textStart(d.glyphs, d.prompt.size());
-    if (count - newRest != d.replaced.size() - oldRest) {
+    std::size_t oldRest = textStart(replacedCount, replaced, lastPrompt);
+    std::size_t newRest = textStart(count, glyph, d.prompt.size());
+    if (count - newRest != replacedCount - oldRest) {
         return false;
     }
     const auto alike = [&](const Glyph& a, const Glyph& b) {
-        return a.columns == b.columns
-               && std::string_view(d.replacedBytes).substr(a.start, a.length)
-                      == std::string_view(d.bytes).substr(b.start, b.length);
+        return a.columns == b.columns && a.bytes == b.bytes;
     };
     while (oldRest + kept > first && newRest > first
-           && alike(d.replaced[oldRest - 1], d.glyphs[newRest - 1])) {
+           && alike(replaced(oldRest - 1), glyph(newRest - 1))) {
         --oldRest;
         --newRest;
     }
     const int lastColumns = lastEnd.row * width + lastEnd.column;
     const int columns = d.end.row * width + d.end.column;
-    const int begin = first < count ? columnOf(d.glyphs[first]) : columns;
-    const int oldTo = oldRest < d.replaced.size() ? columnOf(d.replaced[oldRest]) : lastColumns;
-    const int newTo = newRest < count ? columnOf(d.glyphs[newRest]) : columns;
+    const int begin = first < count ? columnOf(glyph(first)) : columns;
+    const int oldTo = oldRest < replacedCount ? columnOf(replaced(oldRest)) : lastColumns;
+    const int newTo = newRest < count ? columnOf(glyph(newRest)) : columns;
     const int by = newTo - oldTo;
     const int row = begin / width;
     if (lastColumns == 0 || columns == 0 || begin % width + std::max(oldTo, newTo) - begin > width
@@ -351,10 +358,10 @@ bool Painter::moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept,
         // What is deleted must end where a glyph of the old drawing starts,
         // not in the middle of a wide one.
         std::size_t i = first - kept;
-        while (i < oldRest && columnOf(d.replaced[i]) < begin - by) {
+        while (i < oldRest && columnOf(replaced(i)) < begin - by) {
             ++i;
         }
-        if ((i < oldRest ? columnOf(d.replaced[i]) : oldTo) != begin - by) {
+        if ((i < oldRest ? columnOf(replaced(i)) : oldTo) != begin - by) {
             return false;
         }
     }
@@ -415,13 +422,14 @@ void Painter::writeColumns(int from, int to, std::string& out) {
     if (from >= to) {
         return;
     }
-    auto glyph = std::partition_point(d.glyphs.begin(), d.glyphs.end(), [&](const Glyph& g) {
-        return g.row * d.width + g.column < from;
-    });
     moveTo(onScreen({from / d.width, from % d.width}), out);
-    for (; glyph != d.glyphs.end() && glyph->row * d.width + glyph->column < to; ++glyph) {
-        out.append(d.bytes, glyph->start, glyph->length);
-        at.column += glyph->columns;
+    for (std::size_t i = d.firstAt(from); i < d.count(); ++i) {
+        const Glyph glyph = d.glyph(i);
+        if (glyph.row * d.width + glyph.column >= to) {
+            break;
+        }
+        out.append(glyph.bytes);
+        at.column += glyph.columns;
     }
 }
 

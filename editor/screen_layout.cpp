@@ -91,124 +91,46 @@ std::string shown(std::string_view text, int width) {
     return out;
 }
 
-std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view text,
-                   std::size_t cursor, int width, bool oneRow, bool keep, std::size_t unchanged) {
-    Layout& d = layout;
-    // The glyphs that stay as they were: on the same width, those read from
-    // before the first byte of the prompt or, with the same prompt, of the
-    // text that changed, all but the last (a combining character there may
-    // join it). A character may read up to four bytes, but none reads past an
-    // ASCII byte: when one is just before the change, every glyph that starts
-    // before it stays.
-    bool same = false;
-    bool samePrompt = false;
-    std::size_t kept = 0;
-    std::size_t textKept = 0;  // the bytes the text starts with as it was
-    if (width == d.width) {
-        samePrompt = prompt == d.prompt;
-        const std::string_view was = samePrompt ? std::string_view(d.text) : d.prompt;
-        const std::string_view now = samePrompt ? text : prompt;
-        const std::size_t differ = firstDifference(was, now, samePrompt ? unchanged : 0);
-        textKept = samePrompt ? differ : 0;
-        same = samePrompt && differ == was.size() && differ == now.size();
-        const std::size_t change = (samePrompt ? prompt.size() : 0) + differ;
-        const std::size_t lookBack =
-            differ == 0 || static_cast<unsigned char>(now[differ - 1]) < 0x80 ? 1 : 4;
-        const auto unread =
-            std::partition_point(d.glyphs.begin(), d.glyphs.end(),
-                                 [&](const Glyph& g) { return g.source + lookBack <= change; });
-        const auto stay = static_cast<std::size_t>(unread - d.glyphs.begin());
-        kept = same ? d.glyphs.size() : std::max<std::size_t>(stay, 1) - 1;
+Glyph Layout::glyph(std::size_t i) const {
+    const std::size_t prompts = promptGlyphs.size();
+    if (i < prompts) {
+        const Stored& g = promptGlyphs[i];
+        const Place place = placeOf(g.at);
+        const std::size_t length = g.length + (i + 1 == prompts ? lead : 0);
+        return {g.source, std::string_view(bytes.data() + g.start, length), g.columns, place.row,
+                place.column};
     }
-    const std::size_t bytesKept = kept < d.glyphs.size() ? d.glyphs[kept].start : d.bytes.size();
-    d.replaced.clear();
-    d.replacedBytes.clear();
-    if (keep) {
-        d.replaced.assign(d.glyphs.begin() + static_cast<std::ptrdiff_t>(kept), d.glyphs.end());
-        d.replacedBytes.assign(d.bytes, bytesKept);
-        for (Glyph& glyph : d.replaced) {
-            glyph.start -= bytesKept;
-        }
-    }
-    if (!same) {
-        const std::size_t from = kept < d.glyphs.size() ? d.glyphs[kept].source : 0;
-        d.glyphs.resize(kept);
-        d.bytes.resize(bytesKept);
-        if (!samePrompt) {
-            d.prompt.assign(prompt);
-        }
-        d.text.replace(textKept, std::string::npos, text.substr(textKept));  // what changed only
-        d.width = width;
-        const auto add = [&](std::size_t source, char32_t c, int columns) {
-            const std::size_t start = d.bytes.size();
-            appendDrawn(d.bytes, c);
-            d.glyphs.push_back({source, start, d.bytes.size() - start, columns});
-        };
-        const auto join = [&](std::size_t source, std::string_view mark) {
-            if (d.glyphs.empty()) {
-                add(source, U' ', 1);  // nothing before it to join
-            }
-            d.bytes.append(mark);
-            d.glyphs.back().length += mark.size();
-        };
-        if (from < prompt.size()) {
-            glyphsOf(prompt.substr(from), from, width, add, join);
-            glyphsOf(text, prompt.size(), width, add, join);
-        } else {
-            glyphsOf(text.substr(from - prompt.size()), from, width, add, join);
-        }
-
-        // Where each glyph goes: on one row for the one-row painter, which
-        // scrolls it; otherwise on as many as it takes, the painter breaking them.
-        Place place;
-        if (kept > 0) {
-            const Glyph& before = d.glyphs[kept - 1];
-            place = {before.row, before.column + before.columns};
-            if (!oneRow && place.column == width) {
-                place = {place.row + 1, 0};
-            }
-        }
-        if (d.padded >= kept) {
-            d.padded = Layout::NONE;
-        }
-        for (std::size_t i = kept; i < d.glyphs.size(); ++i) {
-            Glyph& glyph = d.glyphs[i];
-            if (!oneRow && place.column + glyph.columns > width) {
-                place = {place.row + 1, 0};
-                d.padded = std::min(d.padded, i);
-            }
-            glyph.row = place.row;
-            glyph.column = place.column;
-            place.column += glyph.columns;
-            if (!oneRow && place.column == width) {
-                place = {place.row + 1, 0};
-            }
-        }
-        d.end = place;
-    }
-    const std::size_t target = prompt.size() + std::min(cursor, text.size());
-    const auto under = std::partition_point(d.glyphs.begin(), d.glyphs.end(),
-                                            [&](const Glyph& g) { return g.source < target; });
-    d.cursor = under == d.glyphs.end() ? d.end : Place{under->row, under->column};
-    return kept;
+    const Stored& g = textGlyphs[i - prompts];
+    const Place place = placeOf(textColumn + g.at);
+    return {prompt.size() + g.source,
+            std::string_view(bytes.data() + textBytes + g.start, g.length), g.columns, place.row,
+            place.column};
 }
 
-void Layout::reserve(std::size_t room) {
-    text.reserve(room);
-    bytes.reserve(room);
-    glyphs.reserve(room);
-    replaced.reserve(room);
-    replacedBytes.reserve(room);
+std::size_t Layout::replacedCount() const {
+    return replaced.size() + (shared ? textGlyphs.size() : 0);
+}
+
+Glyph Layout::replacedGlyph(std::size_t i) const {
+    if (i < replaced.size()) {
+        const Copied& g = replaced[i];
+        return {g.source, std::string_view(replacedBytes.data() + g.start, g.length), g.columns,
+                g.row, g.column};
+    }
+    // The text's glyphs, where they were before the prompt changed.
+    const Stored& g = textGlyphs[i - replaced.size()];
+    const Place place = placeOf(sharedColumn + g.at);
+    return {sharedPrompt + g.source,
+            std::string_view(bytes.data() + textBytes + g.start, g.length), g.columns, place.row,
+            place.column};
 }
 
 std::size_t Layout::firstChange(std::size_t from) const {
-    const std::size_t common = std::min(replaced.size(), glyphs.size() - from);
+    const std::size_t common = std::min(replacedCount(), count() - from);
     for (std::size_t i = 0; i < common; ++i) {
-        const Glyph& a = replaced[i];
-        const Glyph& b = glyphs[from + i];
-        if (a.columns != b.columns
-            || std::string_view(replacedBytes).substr(a.start, a.length)
-                   != std::string_view(bytes).substr(b.start, b.length)) {
+        const Glyph a = replacedGlyph(i);
+        const Glyph b = glyph(from + i);
+        if (a.columns != b.columns || a.bytes != b.bytes) {
             return from + i;
         }
     }
@@ -216,9 +138,239 @@ std::size_t Layout::firstChange(std::size_t from) const {
 }
 
 std::size_t Layout::firstOnRow(int row) const {
-    const auto first = std::partition_point(glyphs.begin(), glyphs.end(),
-                                            [&](const Glyph& g) { return g.row < row; });
-    return static_cast<std::size_t>(first - glyphs.begin());
+    if (oneRow) {
+        return row <= 0 ? 0 : count();
+    }
+    return firstAt(row * width);
+}
+
+std::size_t Layout::firstAt(int columns) const {
+    // By the columns each glyph is kept at, in the prompt and then in the text.
+    const auto before = [&](const std::vector<Stored>& glyphs, int origin) {
+        return partitionPoint(
+            glyphs.size(), [&](std::size_t i) { return origin + glyphs[i].at; },
+            [&](int at) { return at < columns; });
+    };
+    const std::size_t prompts = before(promptGlyphs, 0);
+    if (prompts < promptGlyphs.size()) {
+        return prompts;
+    }
+    return prompts + before(textGlyphs, textColumn);
+}
+
+Place Layout::placeOf(int columns) const {
+    if (oneRow) {
+        return {0, columns};
+    }
+    return {columns / width, columns % width};
+}
+
+int Layout::promptEnd() const {
+    return promptGlyphs.empty() ? 0 : promptGlyphs.back().at + promptGlyphs.back().columns;
+}
+
+void Layout::copy(std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        const Glyph g = glyph(i);
+        replaced.push_back(
+            {g.source, replacedBytes.size(), g.bytes.size(), g.columns, g.row, g.column});
+        replacedBytes.append(g.bytes);
+    }
+}
+
+void Layout::copyText(int column, std::size_t promptSize) {
+    for (const Stored& g : textGlyphs) {
+        const Place place = placeOf(column + g.at);
+        replaced.push_back(
+            {promptSize + g.source, replacedBytes.size(), g.length, g.columns, place.row, place.column});
+        replacedBytes.append(bytes, textBytes + g.start, g.length);
+    }
+}
+
+int Layout::place(std::vector<Stored>& glyphs, std::size_t from, int at, int origin,
+                  std::size_t& firstPadded, std::size_t& firstWide) const {
+    if (firstPadded != NONE && firstPadded >= from) {
+        firstPadded = NONE;
+    }
+    if (firstWide != NONE && firstWide >= from) {
+        firstWide = NONE;
+    }
+    for (std::size_t i = from; i < glyphs.size(); ++i) {
+        Stored& glyph = glyphs[i];
+        if (!oneRow && at % width + glyph.columns > width) {
+            at += width - at % width;  // to the next row, the one before not filled
+            firstPadded = std::min(firstPadded, i);
+        }
+        if (glyph.columns == 2) {
+            firstWide = std::min(firstWide, i);
+        }
+        glyph.at = at - origin;
+        at += glyph.columns;
+    }
+    return at;
+}
+
+void Layout::reserve(std::size_t room) {
+    if (textGlyphs.capacity() >= room) {
+        return;
+    }
+    text.reserve(room);
+    bytes.reserve(room);
+    textGlyphs.reserve(room);
+    replaced.reserve(room);
+    replacedBytes.reserve(room);
+}
+
+// The glyphs that stay as they were: on the same width, those read from
+// before the first byte of the prompt or, with the same prompt, of the text
+// that changed, all but the last (a combining character there may join it).
+// A character may read up to four bytes, but none reads past an ASCII byte:
+// when one is just before the change, every glyph that starts before it
+// stays. Of a prompt that changed before the same text, the text's glyphs
+// stay too, moved along the rows, where none of them is wide (or where they
+// move by whole rows), so that none comes to a row's end differently.
+std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view text,
+                   std::size_t cursor, int width, bool oneRow, bool keep, std::size_t unchanged) {
+    using Stored = Layout::Stored;
+    Layout& d = layout;
+    const bool sameWidth = width == d.width && oneRow == d.oneRow;
+    const auto staying = [](const std::vector<Stored>& glyphs, std::string_view now,
+                            std::size_t differ) {
+        const std::size_t lookBack =
+            differ == 0 || static_cast<unsigned char>(now[differ - 1]) < 0x80 ? 1 : 4;
+        return partitionPoint(
+            glyphs.size(), [&](std::size_t i) { return glyphs[i].source; },
+            [&](std::size_t source) { return source + lookBack <= differ; });
+    };
+    const bool samePrompt = sameWidth && prompt == d.prompt;
+    const std::size_t textDiffer = firstDifference(d.text, text, unchanged);
+    const bool sameText = textDiffer == text.size() && textDiffer == d.text.size();
+    d.replaced.clear();
+    d.replacedBytes.clear();
+    d.shared = false;
+    std::size_t kept = 0;      // of all the glyphs: where `replaced` begins
+    std::size_t textKept = 0;  // of the text's
+    bool layText = true;
+    if (samePrompt && sameText) {
+        kept = d.count();
+        layText = false;
+    } else if (samePrompt) {
+        const std::size_t stay = staying(d.textGlyphs, text, textDiffer);
+        textKept = std::max<std::size_t>(stay, 1) - 1;
+        kept = std::max<std::size_t>(d.promptGlyphs.size() + stay, 1) - 1;
+        if (keep) {
+            d.copy(kept, d.count());
+        }
+    } else {
+        // The prompt, laid out again from its first change.
+        const std::size_t lastPrompt = d.prompt.size();
+        const int lastTextColumn = d.textColumn;
+        const bool mayStay = sameWidth && sameText;
+        std::size_t promptKept = 0;
+        if (sameWidth) {
+            const std::size_t differ = firstDifference(d.prompt, prompt, 0);
+            promptKept = std::max<std::size_t>(staying(d.promptGlyphs, prompt, differ), 1) - 1;
+        }
+        kept = promptKept;
+        if (keep) {
+            d.copy(promptKept, mayStay ? d.promptGlyphs.size() : d.count());
+        }
+        const bool wasEmpty = d.promptGlyphs.empty();
+        const std::size_t from =
+            promptKept < d.promptGlyphs.size() ? d.promptGlyphs[promptKept].source : 0;
+        const std::size_t bytesKept =
+            promptKept < d.promptGlyphs.size() ? d.promptGlyphs[promptKept].start : d.textBytes;
+        d.promptGlyphs.resize(promptKept);
+        std::string fresh;  // the bytes of the glyphs laid out again
+        const auto add = [&](std::size_t source, char32_t c, int columns) {
+            const std::size_t start = bytesKept + fresh.size();
+            appendDrawn(fresh, c);
+            d.promptGlyphs.push_back({source, start, bytesKept + fresh.size() - start, columns, 0});
+        };
+        glyphsOf(prompt.substr(from), from, width, add,
+                 [&](std::size_t source, std::string_view mark) {
+                     if (d.promptGlyphs.empty()) {
+                         add(source, U' ', 1);  // nothing before it to join
+                     }
+                     fresh.append(mark);
+                     d.promptGlyphs.back().length += mark.size();
+                 });
+        d.bytes.replace(bytesKept, d.textBytes - bytesKept, fresh);
+        d.textBytes = bytesKept + fresh.size();
+        d.prompt.assign(prompt);
+        d.width = width;
+        d.oneRow = oneRow;
+        int at = 0;
+        if (promptKept > 0) {
+            const Stored& before = d.promptGlyphs[promptKept - 1];
+            at = before.at + before.columns;
+        }
+        std::size_t wide = Layout::NONE;
+        d.textColumn = d.place(d.promptGlyphs, promptKept, at, 0, d.promptPadded, wide);
+        // The text's glyphs stay where none comes to a row's end as it did
+        // not before, and a combining character at its start still has a
+        // glyph of the prompt to join.
+        const int moved = d.textColumn - lastTextColumn;
+        if (mayStay && wasEmpty == d.promptGlyphs.empty()
+            && (oneRow || d.textWide == Layout::NONE || moved % width == 0)) {
+            layText = false;
+            if (keep) {
+                d.shared = true;
+                d.sharedColumn = lastTextColumn;
+                d.sharedPrompt = lastPrompt;
+            }
+        } else if (keep && mayStay) {
+            d.copyText(lastTextColumn, lastPrompt);
+        }
+    }
+    if (layText) {
+        // The text, laid out again from its first change.
+        const std::size_t from = textKept > 0 ? d.textGlyphs[textKept].source : 0;
+        if (textKept == 0) {
+            d.bytes.resize(d.textBytes);
+            d.lead = 0;
+        } else {
+            d.bytes.resize(d.textBytes + d.textGlyphs[textKept].start);
+        }
+        d.textGlyphs.resize(textKept);
+        const auto add = [&](std::size_t source, char32_t c, int columns) {
+            const std::size_t start = d.bytes.size();
+            appendDrawn(d.bytes, c);
+            d.textGlyphs.push_back({source, start - d.textBytes, d.bytes.size() - start, columns, 0});
+        };
+        glyphsOf(text.substr(from), from, width, add,
+                 [&](std::size_t source, std::string_view mark) {
+                     if (d.textGlyphs.empty() && d.promptGlyphs.empty()) {
+                         add(source, U' ', 1);  // nothing before it to join
+                     }
+                     d.bytes.append(mark);
+                     if (d.textGlyphs.empty()) {
+                         d.lead += mark.size();  // it joins the prompt's last glyph
+                     } else {
+                         d.textGlyphs.back().length += mark.size();
+                     }
+                 });
+        d.text.replace(textDiffer, std::string::npos, text.substr(textDiffer));
+        int at = d.textColumn;
+        if (textKept > 0) {
+            const Stored& before = d.textGlyphs[textKept - 1];
+            at += before.at + before.columns;
+        }
+        d.place(d.textGlyphs, textKept, at, d.textColumn, d.textPadded, d.textWide);
+    }
+    d.padded = d.promptPadded != Layout::NONE ? d.promptPadded
+               : d.textPadded != Layout::NONE ? d.promptGlyphs.size() + d.textPadded
+                                              : Layout::NONE;
+    const int end = d.textGlyphs.empty()
+                        ? d.textColumn
+                        : d.textColumn + d.textGlyphs.back().at + d.textGlyphs.back().columns;
+    d.end = d.placeOf(end);
+    const std::size_t target = std::min(cursor, text.size());
+    const std::size_t under = partitionPoint(
+        d.textGlyphs.size(), [&](std::size_t i) { return d.textGlyphs[i].source; },
+        [&](std::size_t source) { return source < target; });
+    d.cursor = under < d.textGlyphs.size() ? d.placeOf(d.textColumn + d.textGlyphs[under].at) : d.end;
+    return kept;
 }
 
 std::string filled(std::string_view text, int width) {

@@ -30,8 +30,8 @@ Place rewrapped(const Layout& layout, int from, int width) {
     };
     int row = from;
     int filled = 0;  // where the glyphs of `row` end
-    for (std::size_t i = d.firstOnRow(row); i < d.glyphs.size(); ++i) {
-        const Glyph& glyph = d.glyphs[i];
+    for (std::size_t i = d.firstOnRow(row); i < d.count(); ++i) {
+        const Glyph glyph = d.glyph(i);
         if (glyph.row > cursor.row || (glyph.row == cursor.row && glyph.column >= cursor.column)) {
             break;
         }
@@ -55,8 +55,9 @@ Place rewrapped(const Layout& layout, int from, int width) {
     const std::size_t under = d.firstOnRow(cursor.row + 1);
     int columns = 0;
     for (std::size_t i = d.firstOnRow(cursor.row); i < under; ++i) {
-        if (d.glyphs[i].column == cursor.column) {
-            columns = std::min(d.glyphs[i].columns, width);
+        const Glyph glyph = d.glyph(i);
+        if (glyph.column == cursor.column) {
+            columns = std::min(glyph.columns, width);
         }
     }
     if (columns == 0 && cursor.column == 0 && cursor.row > from) {
@@ -76,10 +77,10 @@ bool rewrappedAbove(const Layout& layout, const Start& move) {
     // The window's top row must start with a glyph of its own, not with the
     // rest of a row above that a wide character did not fill.
     const std::size_t first = layout.firstOnRow(layout.cursor.row - move.screenRow);
-    if (first == 0 || first >= layout.glyphs.size()) {
+    if (first == 0 || first >= layout.count()) {
         return first == 0;
     }
-    const Glyph& before = layout.glyphs[first - 1];
+    const Glyph before = layout.glyph(first - 1);
     return before.column + before.columns == layout.width;
 }
 

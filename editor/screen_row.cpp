@@ -27,24 +27,25 @@ void RowPainter::draw(const Layout& layout, bool fresh, bool drawn, Place lastCu
     v.row.clear();
     v.cells.clear();
     // The glyphs are in one row, in order: those shown are one run of them.
-    const auto shownFirst = std::partition_point(
-        d.glyphs.begin(), d.glyphs.end(),
+    const std::size_t shownFirst = partitionPoint(
+        d.count(), [&](std::size_t i) { return d.glyph(i); },
         [&](const Glyph& glyph) { return glyph.column - v.offset + glyph.columns <= 0; });
-    for (auto glyph = shownFirst; glyph != d.glyphs.end(); ++glyph) {
-        const int column = glyph->column - v.offset;
+    for (std::size_t i = shownFirst; i < d.count(); ++i) {
+        const Glyph glyph = d.glyph(i);
+        const int column = glyph.column - v.offset;
         if (column >= span) {
             break;
         }
-        if (column < 0 || column + glyph->columns > span) {
-            for (int c = std::max(column, 0); c < std::min(column + glyph->columns, span); ++c) {
+        if (column < 0 || column + glyph.columns > span) {
+            for (int c = std::max(column, 0); c < std::min(column + glyph.columns, span); ++c) {
                 v.cells.push_back(v.row.size());
                 v.row += ' ';  // a wide character cut by an edge
             }
             continue;
         }
         v.cells.push_back(v.row.size());
-        v.row.append(d.bytes, glyph->start, glyph->length);
-        if (glyph->columns == 2) {
+        v.row.append(glyph.bytes);
+        if (glyph.columns == 2) {
             v.cells.push_back(v.row.size());
         }
     }

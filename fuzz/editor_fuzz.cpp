@@ -224,6 +224,7 @@ bool isSpace(char32_t c) {
 enum class Do {
     Nothing,
     Insert,
+    Paste,
     Accept,
     Left,
     Right,
@@ -466,6 +467,7 @@ private:
             reading = Reading::Paste;
             mark = 0;
             pending = 0;
+            last = Last::Other;  // a paste is a change of its own
             return;
         }
         act(sequenceKey(sequence[0], parameters, static_cast<char>(byte), altered), 0);
@@ -479,23 +481,23 @@ private:
         if (static_cast<char>(byte) == END[mark]) {
             pending = 0;
             if (++mark == END.size()) {
-                reading = Reading::Ground;
+                endPaste();
             }
             return;
         }
         if (mark == 1) {
-            reading = Reading::Ground;
+            endPaste();
             escaped(byte);
             return;
         }
         for (std::size_t i = 0; i < mark; ++i) {
-            act(Do::Insert, static_cast<unsigned char>(END[i]));
+            pastedCharacter(static_cast<unsigned char>(END[i]));
         }
         mark = 0;
         if (byte == 0x1b) {
             mark = 1;
         } else if (byte == 0x7f || (byte < ' ' && byte != '\t' && byte != '\r' && byte != '\n')) {
-            reading = Reading::Ground;
+            endPaste();
             pending = 0;
             ground(byte);
         } else {
@@ -516,6 +518,8 @@ private:
             startCharacter(byte, alt, pasted);
         } else if (!pasted && (byte < ' ' || byte == 0x7f)) {
             act(byte == 0x7f ? Do::DeleteBack : CONTROL[byte], 0);
+        } else if (pasted) {
+            pastedCharacter(byte);
         } else {
             act(Do::Insert, byte);
         }
@@ -546,14 +550,37 @@ private:
     }
 
     void character(char32_t c, bool pasted) {
-        if (!pasted && c <= 0x9f) {
-            return;  // a C1 control typed: no key
+        if (pasted) {
+            pastedCharacter(c);
+        } else if (c > 0x9f) {
+            act(Do::Insert, c);  // a C1 control typed is no key
         }
-        act(Do::Insert, c);
+    }
+
+    // A pasted line end is Enter, CR and LF one after the other one; a
+    // pasted line that does not fit is dropped to its line end.
+    void pastedCharacter(char32_t c) {
+        const bool lineEnd = c == '\r' || c == '\n';
+        const bool pair = pastedReturn && c == '\n';
+        pastedReturn = c == '\r';
+        if (pair) {
+            return;
+        }
+        if (refusing) {
+            refusing = !lineEnd;
+            return;
+        }
+        act(lineEnd ? Do::Accept : Do::Paste, c);
+    }
+
+    void endPaste() {
+        reading = Reading::Ground;
+        pastedReturn = false;
+        refusing = false;
     }
 
     // ---- The line ----
-    enum class Last { Other, Typing, Kill };
+    enum class Last { Other, Typing, Pasting, Kill };
 
     // An undo step: the line and cursor to go back to; how many bytes the
     // change moved (what it took out and put in), and, when it only put text
@@ -594,8 +621,11 @@ private:
         switch (does) {
         case Do::Suspend: event = editor::Event::Suspend; return true;  // as a stop from outside
         case Do::Quit: event = editor::Event::Quit; return true;
-        case Do::Insert: searchType(code); return true;
+        case Do::Insert:
+        case Do::Paste: searchType(code); return true;
         case Do::DeleteBack: searchShorten(); return true;
+        case Do::KillToSpace: searchFromMatch(true); return true;
+        case Do::Yank: searchFromMatch(false); return true;
         case Do::SearchBack: searchAgain(false); return true;
         case Do::SearchForward: searchAgain(true); return true;
         case Do::Abort: endSearch(false); return true;
@@ -610,10 +640,11 @@ private:
         case Do::Insert: {
             const std::string t = textOfCharacter(code);
             if (!t.empty()) {
-                change(cursor, 0, t, cursor + t.size(), true);
+                change(cursor, 0, t, cursor + t.size(), Last::Typing);
             }
             return Last::Typing;
         }
+        case Do::Paste: return paste(code);
         case Do::Accept:
             entered = text;
             enter();
@@ -640,7 +671,7 @@ private:
         case Do::WordRight: cursor = wordEnd(cursor); break;
         case Do::Yank:
             if (!killed.empty()) {
-                change(cursor, 0, killed, cursor + killed.size(), false);
+                change(cursor, 0, killed, cursor + killed.size());
             }
             break;
         case Do::Transpose: transpose(); break;
@@ -672,12 +703,12 @@ private:
         case Do::DeleteBack:
             if (cursor > 0) {
                 const std::size_t from = stepBack(text, cursor);
-                change(from, cursor - from, {}, from, false);
+                change(from, cursor - from, {}, from);
             }
             return Last::Other;
         case Do::DeleteForward:
             if (cursor < text.size()) {
-                change(cursor, stepOn(text, cursor) - cursor, {}, cursor, false);
+                change(cursor, stepOn(text, cursor) - cursor, {}, cursor);
             }
             return Last::Other;
         case Do::KillToEnd: return kill(cursor, text.size(), false);
@@ -747,11 +778,11 @@ private:
     // back. Characters typed one after another are one step. A line longer
     // than is kept is not made.
     bool change(std::size_t from, std::size_t length, const std::string& put, std::size_t after,
-                bool typed) {
+                Last run = Last::Other) {
         if (text.size() - length + put.size() > LONGEST) {
             return false;
         }
-        if (typed && last == Last::Typing && length == 0 && !undo.empty()
+        if (run != Last::Other && last == run && length == 0 && !undo.empty()
             && undo.back().insertedUpTo == from) {
             undo.back().bytes += put.size();
             undo.back().insertedUpTo += put.size();
@@ -777,6 +808,26 @@ private:
         return true;
     }
 
+    // A pasted character goes in with those pasted before it, one step; one
+    // that does not fit takes that step back, and the line refuses the rest.
+    Last paste(char32_t code) {
+        const std::string t = textOfCharacter(code);
+        if (text.size() + t.size() > LONGEST) {
+            if (last == Last::Pasting) {
+                text = std::move(undo.back().text);
+                cursor = undo.back().cursor;
+                undo.pop_back();
+            }
+            refusing = true;
+            return Last::Other;
+        }
+        if (t.empty()) {
+            return last;
+        }
+        change(cursor, 0, t, cursor + t.size(), Last::Pasting);
+        return Last::Pasting;
+    }
+
     // A kill of nothing is none: the last kill stays, and the next does not
     // gather with it.
     Last kill(std::size_t from, std::size_t to, bool backward) {
@@ -788,7 +839,7 @@ private:
             killed.clear();
         }
         killed.insert(backward ? 0 : killed.size(), removed);
-        change(from, to - from, {}, from, false);
+        change(from, to - from, {}, from);
         return Last::Kill;
     }
 
@@ -807,7 +858,7 @@ private:
         const std::size_t end = stepOn(text, middle);
         const std::string swapped =
             text.substr(middle, end - middle) + text.substr(first, middle - first);
-        if (change(first, end - first, swapped, end, false)) {
+        if (change(first, end - first, swapped, end)) {
             undo.back().cursor = middle;  // taken back, the cursor goes between the two
         }
     }
@@ -836,7 +887,7 @@ private:
             }
         }
         if (!put.empty()) {
-            change(cursor, 0, put, cursor + put.size(), false);
+            change(cursor, 0, put, cursor + put.size());
         }
     }
 
@@ -962,6 +1013,23 @@ private:
         }
     }
 
+    // Ctrl-W, Ctrl-Y: what follows the match in the line shown goes into the
+    // pattern, the word there or the rest of the line.
+    void searchFromMatch(bool word) {
+        const std::size_t from = foundAt + pattern.size();
+        if (from >= text.size() || (word && !isWordCharacter(codeAt(text, from)))) {
+            return;
+        }
+        const std::size_t to = word ? wordEnd(from) : text.size();
+        if (pattern.size() + (to - from) > LONGEST) {
+            return;
+        }
+        pattern += text.substr(from, to - from);
+        if (!failed && !find(found, foundAt, forward)) {
+            failed = true;
+        }
+    }
+
     // Backspace: a grapheme less to look for, from the match shown on; with
     // nothing left, the line as before the search.
     void searchShorten() {
@@ -1032,6 +1100,8 @@ private:
     int partialLength = 0;
     bool partialAlt = false;
     bool partialPasted = false;
+    bool pastedReturn = false;  // the last key was a pasted CR
+    bool refusing = false;      // a pasted line too long is being dropped
 
     std::vector<Step> undo;
     Last last = Last::Other;
@@ -1157,7 +1227,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const int width = 1 + data[0] % 200;
     const std::size_t read = 1 + data[1] % 16;
-    const std::string_view keys(reinterpret_cast<const char*>(data + 2), size - 2);
+    // With the top bit of the second byte set, the two bytes 0xff 0xfe (no
+    // UTF-8) stand for the byte before them another STRETCH times, while the
+    // keys stay under STRETCHED bytes: pastes and lines past the line's room
+    // are reached from short inputs, and seldom, for a long input is slow.
+    // Within such a run only the events are compared, and the line at its
+    // end, so that a run costs no more than its length.
+    constexpr std::size_t STRETCH = 1024;
+    constexpr std::size_t STRETCHED = 20000;
+    const bool stretch = (data[1] & 0x80) != 0;
+    std::string keys;
+    std::vector<bool> inRun;
+    for (std::size_t k = 2; k < size; ++k) {
+        if (stretch && data[k] == 0xff && k + 1 < size && data[k + 1] == 0xfe && !keys.empty()
+            && keys.size() + STRETCH < STRETCHED) {
+            keys.append(STRETCH, keys.back());
+            inRun.resize(keys.size(), true);
+            inRun.back() = false;
+            ++k;
+        } else {
+            keys += static_cast<char>(data[k]);
+            inRun.push_back(false);
+        }
+    }
     bool typed[256] = {};
     for (const char c : keys) {
         const auto byte = static_cast<unsigned char>(c);
@@ -1187,7 +1279,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const editor::Event expected = model.feed(byte);
         const std::string_view text = edit.text();
         if (!model.lost
-            && (event != expected || !same(text, model.text) || edit.cursor() != model.cursor)) {
+            && (event != expected
+                || (!inRun[i] && (!same(text, model.text) || edit.cursor() != model.cursor)))) {
             std::fprintf(stderr,
                          "after byte %zu: the editor has \"%.*s\" at %zu (event %d), "
                          "the model \"%s\" at %zu (event %d)\n",

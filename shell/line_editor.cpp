@@ -11,6 +11,7 @@
 
 #include "editor/editor.h"
 #include "editor/keys.h"
+#include "system/history_file.h"
 #include "system/terminal.h"
 
 namespace {
@@ -21,9 +22,12 @@ using editor::terminal::Input;
 constexpr std::size_t READ = 4096;  // the most one read of the terminal brings
 
 // Where is the cursor (Device Status Report), and how long the terminal has
-// to answer: the answer comes at once from any terminal that gives one.
+// to answer, from the question: a terminal at hand answers at once, one over
+// a network within its round trip.
 constexpr std::string_view ASK_CURSOR = "\x1b[6n";
-constexpr int ANSWER_MILLISECONDS = 200;
+constexpr long long ANSWER_MILLISECONDS = 200;
+// A question unanswered for this long is taken as lost: no answer is for it.
+constexpr long long LOST_MILLISECONDS = 2000;
 
 // What ended a wait for the answer that the caller must act on, with its errno.
 struct Owed {
@@ -31,63 +35,46 @@ struct Owed {
     int error;
 };
 
-// The bytes of one read while answers are awaited: each goes to `held`, but
-// the answers, which are counted off `asked`. The last one's report, once
-// every question is answered, with what the read brought after it held too.
-std::optional<editor::CursorReport> holdAround(std::string_view bytes, editor::KeyReader& reader,
-                                               int& asked, std::string& held) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        held += bytes[i];
-        for (const editor::Key& key : reader.feed(static_cast<unsigned char>(bytes[i]))) {
-            if (key.name != editor::KeyName::CursorReport) {
-                continue;
-            }
-            const std::size_t start = held.rfind('\x1b');  // ESC [ row ; column R
-            held.erase(start == std::string::npos ? held.size() : start);
-            if (--asked == 0) {
-                held.append(bytes.substr(i + 1));
-                return editor::CursorReport{key.row, key.column};
-            }
+// The questions where the cursor is that the terminal has not answered yet,
+// oldest first, over all the lines of the run. A terminal answers in the
+// order asked, so each answer is the oldest question's, also when it comes
+// after the wait for it has ended; an answer with no question left (a
+// terminal that answers twice) is no one's.
+class Questions {
+public:
+    void ask(long long now) {
+        if (count == std::size(asked)) {
+            drop();
         }
+        asked[(first + count++) % std::size(asked)] = now;
     }
-    return std::nullopt;
-}
 
-// After a change of size: asks the terminal where its cursor is, and waits
-// for the answer. Each further change of size meanwhile asks again (`size`
-// follows it), and the last answer is the one taken. What else is typed
-// meanwhile goes to `held`, in order; the wait ends with the answer, when
-// nothing comes for ANSWER_MILLISECONDS (an answer after that is read as
-// the key it looks like, which is none), when READ bytes are held, or at
-// what the caller must act on (`owed`).
-std::optional<editor::CursorReport> askCursor(Editing& terminal, editor::Size& size,
-                                              std::string& held, std::optional<Owed>& owed) {
-    editor::KeyReader reader;
-    reader.awaitReport(true);
-    int asked = 0;
-    for (bool ask = true; held.size() < READ;) {
-        if (ask && !terminal.write(ASK_CURSOR)) {
-            return std::nullopt;
+    // An answer has come: whether it is the latest question's.
+    bool answered(long long now) {
+        if (!awaited(now)) {
+            return false;
         }
-        asked += ask ? 1 : 0;
-        ask = false;
-        std::string_view bytes;
-        switch (const Input input = terminal.read(bytes, ANSWER_MILLISECONDS)) {
-        case Input::Bytes:
-            if (auto report = holdAround(bytes, reader, asked, held)) {
-                return report;
-            }
-            break;
-        case Input::Resized:
-            size = editor::terminal::size();
-            ask = true;
-            break;
-        case Input::TimedOut: return std::nullopt;
-        default: owed = Owed{input, errno}; return std::nullopt;
-        }
+        drop();
+        return count == 0;
     }
-    return std::nullopt;
-}
+
+    [[nodiscard]] bool awaited(long long now) {
+        while (count > 0 && now - asked[first] > LOST_MILLISECONDS) {
+            drop();
+        }
+        return count > 0;
+    }
+
+private:
+    void drop() {
+        first = (first + 1) % std::size(asked);
+        --count;
+    }
+
+    long long asked[8] = {};  // when each was asked
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
 
 // What comes next: what a wait for an answer left to act on, else a read.
 Input next(Editing& terminal, std::string_view& bytes, std::optional<Owed>& owed) {
@@ -103,11 +90,19 @@ Input next(Editing& terminal, std::string_view& bytes, std::optional<Owed>& owed
 }  // namespace
 
 struct LineEditor::State {
+    // The history of earlier runs comes first.
     State(editor::Complete complete, editor::Options options)
-        : editor(std::move(complete), options), dumb(options.dumb) {}
+        : editor(std::move(complete), options), dumb(options.dumb), history(historyPlace()) {
+        for (const std::string& line : history.read()) {
+            editor.remember(line);
+        }
+    }
     State(const State&) = delete;
     State& operator=(const State&) = delete;
-    ~State() { editor::terminal::close(); }
+    ~State() {
+        kept.reset();
+        editor::terminal::close();
+    }
 
     // The window has changed its size (to `size`, which follows further
     // changes meanwhile): the terminal says where it put the cursor, the
@@ -117,16 +112,124 @@ struct LineEditor::State {
     std::string_view resize(Editing& terminal, editor::Size& size, std::optional<Owed>& owed) {
         std::optional<editor::CursorReport> report;
         if (!dumb) {
-            report = askCursor(terminal, size, ahead, owed);
+            report = askCursor(terminal, size, owed);
         }
         editor.resize(size, drawing, report);
         return ahead;
     }
 
+    // Bytes read while no answer is awaited: the answers among them, which
+    // the editor drops, are counted off the questions still unanswered.
+    void listen(std::string_view bytes) {
+        if (questions.awaited(editor::terminal::milliseconds())) {
+            editor::CursorReport answer;
+            for (const char byte : bytes) {
+                hear(static_cast<unsigned char>(byte), answer);
+            }
+        }
+    }
+
+private:
+    // Asks the terminal where its cursor is and waits for the answer, up to
+    // ANSWER_MILLISECONDS from the question, whatever is typed meanwhile.
+    // Each further change of size asks again (`size` follows it), and the
+    // wait then runs from that question. What else is typed meanwhile goes
+    // to `ahead`, in order, to be drawn when the wait ends: with the answer,
+    // at the deadline, when READ bytes are held, or at what the caller must
+    // act on (`owed`).
+    std::optional<editor::CursorReport> askCursor(Editing& terminal, editor::Size& size,
+                                                  std::optional<Owed>& owed) {
+        long long deadline = 0;
+        for (bool ask = true; ahead.size() < READ;) {
+            if (ask && !this->ask(terminal, deadline)) {
+                return std::nullopt;
+            }
+            ask = false;
+            const long long left = deadline - editor::terminal::milliseconds();
+            std::string_view bytes;
+            const Input input =
+                left > 0 ? terminal.read(bytes, static_cast<int>(left)) : Input::TimedOut;
+            switch (input) {
+            case Input::Bytes:
+                if (auto report = hold(bytes)) {
+                    return report;
+                }
+                break;
+            case Input::Resized:
+                size = editor::terminal::size();
+                ask = true;
+                break;
+            case Input::TimedOut: return std::nullopt;
+            default: owed = Owed{input, errno}; return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Writes the question; false when the terminal cannot take it.
+    bool ask(Editing& terminal, long long& deadline) {
+        const long long now = editor::terminal::milliseconds();
+        if (!questions.awaited(now)) {
+            answers = editor::KeyReader();  // read from the first byte after the question
+            answers.awaitReport(true);
+        }
+        if (!terminal.write(ASK_CURSOR)) {
+            return false;
+        }
+        questions.ask(now);
+        deadline = now + ANSWER_MILLISECONDS;
+        return true;
+    }
+
+    // The bytes of one read while an answer is awaited: each goes to
+    // `ahead`, but the answers. The latest question's report, when it came.
+    std::optional<editor::CursorReport> hold(std::string_view bytes) {
+        std::optional<editor::CursorReport> report;
+        for (const char byte : bytes) {
+            ahead += byte;
+            editor::CursorReport answer;
+            const Heard heard = hear(static_cast<unsigned char>(byte), answer);
+            if (heard != Heard::Nothing) {
+                const std::size_t start = ahead.rfind('\x1b');  // ESC [ row ; column R
+                ahead.erase(start == std::string::npos ? ahead.size() : start);
+            }
+            if (heard == Heard::Latest) {
+                report = answer;
+            }
+        }
+        return report;
+    }
+
+    // What a byte read means for the questions: nothing, or it ends an
+    // answer (in `answer`), to the latest one or to another.
+    enum class Heard : unsigned char { Nothing, Other, Latest };
+    Heard hear(unsigned char byte, editor::CursorReport& answer) {
+        for (const editor::Key& key : answers.feed(byte)) {
+            if (key.name == editor::KeyName::CursorReport) {
+                answer = {key.row, key.column};
+                return questions.answered(editor::terminal::milliseconds()) ? Heard::Latest
+                                                                            : Heard::Other;
+            }
+        }
+        return Heard::Nothing;
+    }
+
+public:
     editor::Editor editor;
     std::string drawing;  // what the last key drew, written whole
     std::string ahead;    // typed after the last line ended, for the next, or during a resize
     bool dumb;            // the one-row painter, and no bracketed paste
+    HistoryFile history;  // the lines entered, kept for later runs
+    // The terminal set up for editing, kept from a line that a pasted line
+    // end ended to the next (`pasteGoesOn`): given back between them, it
+    // would echo the rest of the paste as it comes, and read it as lines of
+    // its own.
+    std::optional<Editing> kept;
+    bool pasteGoesOn = false;
+
+private:
+    Questions questions;        // the questions where the cursor is still unanswered
+    editor::KeyReader answers;  // reads their answers
 };
 
 std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete) {
@@ -171,6 +274,9 @@ public:
     // Waits for what comes next and acts on it; the end of the line, when
     // that ends it.
     std::optional<LineRead> await();
+
+    // The line, read to its end.
+    LineRead read(std::string_view& line);
 
 private:
     LineRead end(editor::Event event, std::string_view& line);
@@ -223,10 +329,22 @@ LineRead Reading::end(editor::Event event, std::string_view& line) {
     } else {
         state.ahead.assign(bytes);
     }
-    terminal.close(state.drawing);
-    state.drawing.clear();
+    state.pasteGoesOn = event == editor::Event::Line && state.editor.pasting();
+    if (state.pasteGoesOn) {
+        write();
+        Editing::showing(-1);
+    } else {
+        terminal.close(state.drawing);
+        state.drawing.clear();
+    }
     switch (event) {
-    case editor::Event::Line: line = state.editor.line(); return LineRead::Line;
+    case editor::Event::Line:
+        line = state.editor.line();
+        if (state.editor.remembered()) {
+            // The lines of a paste go into the file together, at its end.
+            state.history.append(line.substr(0, line.size() - 1), !state.pasteGoesOn);
+        }
+        return LineRead::Line;
     case editor::Event::End: return LineRead::End;
     default: return LineRead::Withdrawn;
     }
@@ -243,6 +361,7 @@ void Reading::show() {
 std::optional<LineRead> Reading::await() {
     switch (next(terminal, bytes, owed)) {
     case Input::Bytes:
+        state.listen(bytes);
         // Room for the rest of one read, or what comes while a resize
         // waits, made once keys have come: not before the prompt, which a
         // program's start waits for, nor between it and the first read,
@@ -280,20 +399,32 @@ std::optional<LineRead> Reading::await() {
     return std::nullopt;
 }
 
-}  // namespace
-
-LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
-    Editing terminal(!state->dumb);
-    Reading reading(*state, terminal, prompt);
+LineRead Reading::read(std::string_view& line) {
     while (true) {
-        if (const auto ended = reading.feed(line)) {
+        if (const auto ended = feed(line)) {
             return *ended;
         }
-        reading.show();
-        if (const auto ended = reading.await()) {
+        show();
+        if (const auto ended = await()) {
             return *ended;
         }
     }
+}
+
+}  // namespace
+
+LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
+    // Set up for this line, unless kept from the line before, whose end a
+    // paste that goes on made; given back at its end, unless the same holds.
+    if (!state->kept) {
+        state->kept.emplace(!state->dumb);
+    }
+    state->pasteGoesOn = false;
+    const LineRead read = Reading(*state, *state->kept, prompt).read(line);
+    if (!state->pasteGoesOn) {
+        state->kept.reset();
+    }
+    return read;
 }
 
 void LineEditor::restoreTerminal() {

@@ -33,5 +33,6 @@ int flags(int fd);                                                      // fcntl
 int setFlags(int fd, int flags);                                        // fcntl F_SETFL
 int signalJob(int signal);  // kill(0, signal): the whole process group
 int raise(int signal);
+long long milliseconds();  // clock_gettime CLOCK_MONOTONIC, in milliseconds: it never fails
 
 }  // namespace editor::calls

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <string>
 
 #include "system/memory_terminal.h"
 #include "system/pieces.h"
@@ -15,6 +17,15 @@ namespace {
 
 // The signals played: the standard ones, below the real-time signals.
 constexpr int STANDARD = 32;
+
+constexpr std::string_view QUESTION = "\x1b[6n";  // where is the cursor
+constexpr long long NEVER = LLONG_MAX;
+
+// An answer on its way back from the terminal.
+struct Answer {
+    long long at;  // when it comes
+    std::string bytes;
+};
 
 struct State {
     Script script;
@@ -34,6 +45,11 @@ struct State {
     std::size_t deadline = 0;  // the deadlines of the script passed so far
     int handlers = 0;          // handlers run so far
     int depth = 0;             // handlers running now
+    long long now = 0;         // milliseconds from the start
+    std::size_t resizes = 0;   // the timed resizes come so far
+    std::vector<Answer> answers;  // on their way, in the order they come
+    std::size_t questions = 0;    // questions written so far
+    std::size_t asking = 0;       // bytes of a question at the end of the last write
 };
 
 State& state() {
@@ -79,6 +95,14 @@ void deliverPending() {
 
 void send(int signal);
 
+void setWidth(int columns) {
+    State& s = state();
+    s.columns = std::clamp(columns, 1, 500);
+    if (s.script.display != nullptr) {
+        s.script.display->resized(s.columns);
+    }
+}
+
 void die(int signal) {
     State& s = state();
     if (s.trace.died == 0) {
@@ -94,7 +118,7 @@ void stop() {
     s.trace.stops.push_back({s.modes, s.trace.written.size()});
     // Its SIGWINCH goes to the shell, in the foreground while the program is stopped.
     if (k < s.script.widthsWhileStopped.size() && s.script.widthsWhileStopped[k] > 0) {
-        s.columns = s.script.widthsWhileStopped[k];
+        setWidth(s.script.widthsWhileStopped[k]);
     }
     send(SIGCONT);
 }
@@ -158,7 +182,7 @@ Fault next() {
 
 long record(Kind kind, int argument, long result, int error = 0) {
     State& s = state();
-    s.trace.calls.push_back({kind, argument, result, error, s.depth > 0, raw(s.modes)});
+    s.trace.calls.push_back({kind, argument, result, error, s.depth > 0, raw(s.modes), s.now});
     if (result < 0) {
         errno = error;
     }
@@ -167,9 +191,8 @@ long record(Kind kind, int argument, long result, int error = 0) {
 
 // Sends the signal of a Signal or Resize fault.
 void arrive(const Fault& fault) {
-    State& s = state();
     if (fault.type == Fault::Type::Resize) {
-        s.columns = std::clamp(fault.value, 1, 500);
+        setWidth(fault.value);
         send(SIGWINCH);
     } else if (fault.type == Fault::Type::Signal && fault.value > 0 && fault.value < STANDARD) {
         send(fault.value);
@@ -229,6 +252,123 @@ bool sameAction(const struct sigaction& a, const struct sigaction& b) {
            && sameSet(a.sa_mask, b.sa_mask);
 }
 
+// When byte `k` of the input is typed.
+long long typedAt(std::size_t k) {
+    const auto& times = state().script.typedAt;
+    return times.empty() ? 0 : times[std::min(k, times.size() - 1)];
+}
+
+// How many bytes of the input are typed and not yet read.
+std::size_t typedNow() {
+    const State& s = state();
+    const std::size_t left = s.script.input.size() - s.trace.read;
+    if (s.script.typedAt.empty()) {
+        return left;
+    }
+    std::size_t count = 0;
+    while (count < left && typedAt(s.trace.read + count) <= s.now) {
+        ++count;
+    }
+    return count;
+}
+
+bool answerNow() {
+    const State& s = state();
+    return !s.answers.empty() && s.answers.front().at <= s.now;
+}
+
+// When the next thing comes that a wait wakes for: a key, an answer or a
+// change of size.
+long long nextEvent() {
+    const State& s = state();
+    long long next = NEVER;
+    if (s.trace.read < s.script.input.size()) {
+        next = typedAt(s.trace.read);
+    }
+    if (!s.answers.empty()) {
+        next = std::min(next, s.answers.front().at);
+    }
+    if (s.resizes < s.script.resizes.size()) {
+        next = std::min(next, s.script.resizes[s.resizes].at);
+    }
+    return next;
+}
+
+// Time passes as a wait of `milliseconds` (-1: for ever) passes: up to the
+// next thing that comes, or the deadline; the changes of size due by then come.
+void passTime(int milliseconds) {
+    State& s = state();
+    if (typedNow() == 0 && !answerNow()) {
+        const long long next = nextEvent();
+        if (milliseconds >= 0 && (next == NEVER || next > s.now + milliseconds)) {
+            s.now += milliseconds;
+        } else if (next != NEVER) {
+            s.now = std::max(s.now, next);
+        }
+    }
+    const auto& resizes = s.script.resizes;
+    for (; s.resizes < resizes.size() && resizes[s.resizes].at <= s.now; ++s.resizes) {
+        setWidth(resizes[s.resizes].columns);
+        send(SIGWINCH);
+    }
+}
+
+// The terminal hears a question: its answers set out, as many as it gives.
+void ask() {
+    State& s = state();
+    const std::size_t k = s.questions++;
+    const auto& lateness = s.script.lateness;
+    const int late = lateness.empty() ? 0 : lateness[std::min(k, lateness.size() - 1)];
+    if (s.script.display == nullptr || late < 0) {
+        return;
+    }
+    const std::string answer = "\x1b[" + std::to_string(s.script.display->cursorRow()) + ";"
+                               + std::to_string(s.script.display->cursorColumn()) + "R";
+    for (int copy = 0; copy < s.script.copies; ++copy) {
+        const Answer coming{s.now + late, answer};
+        s.answers.insert(std::upper_bound(s.answers.begin(), s.answers.end(), coming,
+                                          [](const Answer& a, const Answer& b) { return a.at < b.at; }),
+                         coming);
+    }
+}
+
+// What the terminal shows of bytes written: the screen takes them, but the
+// questions, which it answers. A question may come in pieces.
+void show(std::string_view bytes) {
+    State& s = state();
+    Display* const display = s.script.display;
+    std::size_t plain = 0;  // where the bytes that are no question begin
+    const auto flush = [&](std::size_t end) {
+        if (display != nullptr && end > plain) {
+            display->written(bytes.substr(plain, end - plain));
+        }
+    };
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == QUESTION[s.asking]) {
+            if (s.asking++ == 0) {
+                flush(i);
+            }
+            if (s.asking == QUESTION.size()) {
+                s.asking = 0;
+                ask();
+            }
+            plain = i + 1;
+            continue;
+        }
+        if (s.asking > 0 && display != nullptr) {
+            display->written(QUESTION.substr(0, s.asking));  // no question after all
+        }
+        s.asking = 0;
+        if (bytes[i] == QUESTION[0]) {
+            s.asking = 1;
+            plain = i + 1;
+        }
+    }
+    if (s.asking == 0) {
+        flush(bytes.size());
+    }
+}
+
 }  // namespace
 
 void start(const Script& script) {
@@ -271,6 +411,18 @@ void start(const Script& script) {
     s.deadline = 0;
     s.handlers = 0;
     s.depth = 0;
+    s.now = 0;
+    s.resizes = 0;
+    s.answers.clear();
+    s.questions = 0;
+    s.asking = 0;
+    if (script.display != nullptr) {
+        script.display->reset(script.columns, script.rows);
+    }
+}
+
+long long now() {
+    return state().now;
 }
 
 const Trace& trace() {
@@ -413,6 +565,7 @@ int waitToRead(int fd, const sigset_t& during, int milliseconds) {
     if (fd != s.script.in) {
         return static_cast<int>(record(Kind::WaitToRead, fd, -1, EBADF));
     }
+    memory_terminal::passTime(milliseconds);
     // As the system does: one signal that `during` lets through is
     // delivered, and its handler returns to the mask as it was before the
     // wait, under which the others stay pending.
@@ -438,7 +591,7 @@ int waitToRead(int fd, const sigset_t& during, int milliseconds) {
             ++s.deadline;
             return static_cast<int>(record(Kind::WaitToRead, fd, 0));
         }
-        if (s.trace.read == s.script.input.size()) {
+        if (memory_terminal::typedNow() == 0 && !memory_terminal::answerNow()) {
             return static_cast<int>(record(Kind::WaitToRead, fd, 0));
         }
     }
@@ -460,7 +613,25 @@ long read(int fd, char* buffer, std::size_t size) {
     if (fd != s.script.in) {
         return record(Kind::Read, fd, -1, EBADF);
     }
-    std::size_t count = std::min(size, s.arriving.atHand(s.script.input.size() - s.trace.read));
+    if (memory_terminal::typedNow() == 0 && !memory_terminal::answerNow()) {
+        // A read waits for what comes next, if anything does.
+        const long long next = memory_terminal::nextEvent();
+        s.now = next == memory_terminal::NEVER ? s.now : std::max(s.now, next);
+    }
+    auto& answers = s.answers;
+    if (memory_terminal::answerNow()
+        && (memory_terminal::typedNow() == 0
+            || answers.front().at <= memory_terminal::typedAt(s.trace.read))) {
+        std::string& answer = answers.front().bytes;
+        const std::size_t count = std::min(size, answer.size());
+        std::copy_n(answer.data(), count, buffer);
+        answer.erase(0, count);
+        if (answer.empty()) {
+            answers.erase(answers.begin());
+        }
+        return record(Kind::Read, fd, static_cast<long>(count));
+    }
+    std::size_t count = std::min(size, s.arriving.atHand(memory_terminal::typedNow()));
     if (fault.type == Fault::Type::Short && count > 1) {
         count /= 2;
     }
@@ -492,6 +663,7 @@ long write(int fd, const std::string_view* pieces, std::size_t count) {
     for (std::size_t i = 0; i < count && take > 0; ++i) {
         const std::size_t part = std::min(take, pieces[i].size());
         s.trace.written.append(pieces[i].data(), part);
+        memory_terminal::show(pieces[i].substr(0, part));
         take -= part;
     }
     return record(Kind::Write, fd, static_cast<long>(taken));
@@ -526,6 +698,10 @@ int raise(int signal) {
     record(Kind::Raise, signal, 0);
     memory_terminal::send(signal);
     return 0;
+}
+
+long long milliseconds() {
+    return state().now;
 }
 
 #undef MEMORY_CALL

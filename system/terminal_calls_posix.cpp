@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <ctime>
 
 #include "terminal_calls.h"
 
@@ -83,6 +84,12 @@ int signalJob(int signal) {
 
 int raise(int signal) {
     return ::raise(signal);
+}
+
+long long milliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 }  // namespace editor::calls

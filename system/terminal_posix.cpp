@@ -300,6 +300,10 @@ Options options() {
     return options;
 }
 
+long long milliseconds() {
+    return calls::milliseconds();
+}
+
 Size size() {
     winsize window{};
     Size size;

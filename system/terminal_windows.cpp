@@ -210,6 +210,10 @@ Options options() {
     return options;
 }
 
+long long milliseconds() {
+    return static_cast<long long>(GetTickCount64());
+}
+
 Size size() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     Size size;

@@ -73,12 +73,14 @@ TEST(CommandLine, TheHelpDescribesTheCommandsAndWhatThisSystemOffers) {
 #ifdef _WIN32
     // The console edits lines as a terminal does; Ctrl-Z ends the input
     // there and Ctrl-Break the program; there is no manual page.
-    for (const char* part : {"Ctrl-D", "Ctrl-Z", "Tab", "Ctrl-C", "Ctrl-R", "Ctrl-Break"}) {
+    for (const char* part : {"Ctrl-D", "Ctrl-Z", "Tab", "Ctrl-C", "Ctrl-R", "Ctrl-Break",
+                             "%LOCALAPPDATA%\\intset\\history", "INTSET_HISTORY"}) {
         EXPECT_TRUE(holds(help, part)) << part;
     }
     EXPECT_FALSE(holds(help, "intset(1)"));
 #else
-    for (const char* part : {"Ctrl-D", "Tab", "Ctrl-C", "intset(1)"}) {
+    for (const char* part : {"Ctrl-D", "Tab", "Ctrl-C", "intset(1)", "$XDG_STATE_HOME/intset/history",
+                             "~/.local/state/intset/history", "INTSET_HISTORY"}) {
         EXPECT_TRUE(holds(help, part)) << part;
     }
     EXPECT_FALSE(holds(help, "Ctrl-Z"));

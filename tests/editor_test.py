@@ -10,6 +10,8 @@ import os
 import re
 import signal
 import sys
+import threading
+import time
 import unittest
 
 from pseudo_terminal import DOWN, LEFT, PROMPT, UP, Session
@@ -248,6 +250,32 @@ class Signals(unittest.TestCase):
                     self.assertLessEqual(session.lines().count("set> add 5"), 2)
                     session.enter(b"6\r")
                     self.assertEqual(session.stored(), [56])
+                    session.quit(self)
+                finally:
+                    session.close()
+
+    def test_a_run_of_resizes_over_a_slow_link_ends_with_the_line_drawn_whole(self):
+        # pyte cuts its rows on a change of width, as xterm does: a line of
+        # two rows at 40 columns is cut at 25 and stays cut at 40, unless it
+        # is drawn again there. The answers to where the cursor is come 80 ms
+        # late, or never; the changes of width 50 to 150 ms apart.
+        line = "add 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20"
+        for late, gap in [(0.08, 0.05), (None, 0.05), (None, 0.15)]:
+            with self.subTest(late=late, gap=gap):
+                session = Session(BIN, columns=40, rows=10)
+                try:
+                    session.screen.write_process_input = (
+                        lambda answer, s=session: late is not None and threading.Timer(
+                            late, s.type, [answer.encode()]).start())
+                    session.type(line.encode())
+                    self.typed(session, line[35:])
+                    session.resize(25, 10)
+                    time.sleep(gap)
+                    session.resize(40, 10)
+                    session.wait(lambda s=session: s.lines()[:2] == ["set> " + line[:35], line[35:]],
+                                 "the line drawn whole at 40 columns")
+                    session.type(b"\x03")
+                    session.wait_for(PROMPT, "the prompt after Ctrl-C")
                     session.quit(self)
                 finally:
                     session.close()

@@ -301,7 +301,10 @@ TEST(Bindings, MapsKeysToCommandsAndOthersToNothing) {
     const Binding rows[] = {
         {"a letter", character('a'), Command::Insert},
         {"a wide character", character(0x65e5), Command::Insert},
-        {"a pasted line end", pasted('\r'), Command::Insert},
+        {"a pasted letter", pasted('a'), Command::Paste},
+        {"a pasted tab", pasted('\t'), Command::Paste},
+        {"a pasted CR", pasted('\r'), Command::Accept},
+        {"a pasted LF", pasted('\n'), Command::Accept},
         {"Enter", character('\r'), Command::Accept},
         {"Ctrl-J", character('\n'), Command::Accept},
         {"Ctrl-B", character(2), Command::Left},
@@ -349,7 +352,7 @@ TEST(Editor, TrapsNoKey) {
         Event event;
         std::string text;  // the line after, when the event leaves one
     };
-    const std::string paste = "\x1b[200~add 5\r";
+    const std::string paste = "\x1b[200~add 5\t";
     const EventRow rows[] = {
         {"Esc, Ctrl-C", "ab\x1b\x03", Event::Withdrawn, ""},
         {"Esc, Ctrl-D at an empty line", "\x1b\x04", Event::End, ""},
@@ -368,7 +371,7 @@ TEST(Editor, TrapsNoKey) {
         {"a paste with no end, Ctrl-D", paste + "\x04", Event::None, "add 5 "},
         {"a paste with no end, Esc, Enter", paste + "\x1b\r", Event::Line, "add 5 \n"},
         {"a paste with no end, Backspace, Enter", paste + "\x7f\r", Event::Line, "add 5\n"},
-        {"a paste with no end: Enter is pasted", paste + "\r", Event::None, "add 5  "},
+        {"a paste with no end, Enter", paste + "\r", Event::Line, "add 5 \n"},
         {"an end mark broken off, Ctrl-C", paste + "\x1b[20\x03", Event::Withdrawn, ""},
     };
     for (const EventRow& row : rows) {
@@ -396,7 +399,7 @@ TEST(Editor, DrawsAPasteAsItComes) {
     editor::Editor edit(nullptr, {});
     std::string out;
     edit.begin("set> ", {20, 5}, out);
-    for (const char byte : std::string("\x1b[200~add 12\radd 3")) {
+    for (const char byte : std::string("\x1b[200~add 12\tadd 3")) {
         edit.feed(static_cast<unsigned char>(byte), out);
     }
     Screen screen(20, 5);

@@ -626,10 +626,10 @@ TEST(Editor, TellsWhatAKeyMadeOfTheLine) {
          Event::None,
          "ab",
          {}},
-        {"a paste is text, its line ends spaces",
-         "\x1b[200~add 1\r\nadd\t2\x1b[201~",
+        {"a paste is text, a tab in it a space",
+         "\x1b[200~add\t2\x1b[201~",
          Event::None,
-         "add 1  add 2",
+         "add 2",
          {}},
     };
     for (const EventRow& row : rows) {
@@ -642,6 +642,141 @@ TEST(Editor, TellsWhatAKeyMadeOfTheLine) {
             EXPECT_EQ(session.editor.text(), row.line);
         }
     }
+}
+
+const std::string PASTE_START = "\x1b[200~";
+const std::string PASTE_END = "\x1b[201~";
+
+std::string pasted(const std::string& text) {
+    return PASTE_START + text + PASTE_END;
+}
+
+// The lines a run of keys enters, read `size` bytes at a time as the
+// terminal gives them: each read is fed up to the key of an event, a line
+// begins after it, and the rest of the read goes to that line.
+struct Entered {
+    std::vector<std::string> lines;  // each without its line end
+    std::string text;                // the line after the last key
+    std::string out;                 // all that was drawn
+};
+
+Entered enter(std::string_view keys, std::size_t size) {
+    Editor edit(nullptr, {});
+    Entered run;
+    edit.begin("set> ", {80, 24}, run.out);
+    for (std::size_t at = 0; at < keys.size(); at += size) {
+        std::string_view bytes = keys.substr(at, size);
+        while (!bytes.empty()) {
+            std::size_t used = 0;
+            const Event event = edit.feed(bytes, run.out, used);
+            bytes.remove_prefix(used);
+            if (event == Event::Line) {
+                const std::string_view line = edit.line();
+                run.lines.emplace_back(line.substr(0, line.size() - 1));
+            }
+            if (event != Event::None) {
+                edit.begin("set> ", {80, 24}, run.out);
+            }
+        }
+    }
+    run.text = edit.text();
+    return run;
+}
+
+// Lines of `add N` as many as fill `bytes`, with the line end `end`.
+std::string addLines(std::size_t bytes, const std::string& end) {
+    std::string text;
+    for (int n = -67748; text.size() < bytes; n += 7919) {
+        text += "add " + std::to_string(n) + end;
+    }
+    return text;
+}
+
+// A paste has the effect of its text typed: each pasted line end is Enter
+// (CR and LF together one), and a pasted line that does not fit in the line
+// is refused whole, with a note, while the lines around it go in.
+TEST(Editor, TakesAPasteAsItsTextTyped) {
+    constexpr std::size_t ROOM = editor::Line::LONGEST;
+    const std::string full(ROOM, '7');
+    const std::string over(ROOM + 1, '7');
+    const std::string many = addLines(200000, "\r");
+    std::vector<std::string> manyLines;
+    for (std::size_t at = 0, end = 0; at < many.size(); at = end + 1) {
+        end = many.find('\r', at);
+        manyLines.push_back(many.substr(at, end - at));
+    }
+    struct PasteRow {
+        const char* name;
+        std::string keys;
+        std::vector<std::string> lines;  // entered
+        std::string text;                // the line after
+        bool refused;                    // the note is drawn
+    };
+    const PasteRow rows[] = {
+        {"each line end is Enter, CR LF one",
+         pasted("add 1\r\nadd 2\nadd 3\r\radd 4"),
+         {"add 1", "add 2", "add 3", ""},
+         "add 4",
+         false},
+        {"after the text typed before it",
+         "ad" + pasted("d 1\rsh") + "ow",
+         {"add 1"},
+         "show",
+         false},
+        {"a line of exactly the room", pasted(full + "\r"), {full}, "", false},
+        {"a line end at once after the room", pasted(full + "\r\n"), {full}, "", false},
+        {"a line one byte past the room", pasted(over), {}, "", true},
+        {"the text typed before stays", "add " + pasted(full), {}, "add ", true},
+        {"the lines around an over-long one go in",
+         pasted("add 1\r" + over + over + "\radd 2\r"),
+         {"add 1", "add 2"},
+         "",
+         true},
+        {"a paste after a refused one goes in", pasted(over) + pasted("add 3"), {}, "add 3", true},
+        {"a key typed ends the refusal", pasted(over) + "x", {}, "x", true},
+        {"no end mark: a key of no paste ends it", PASTE_START + over + "\x01x", {}, "x", true},
+        {"200 KB of lines", pasted(many), manyLines, "", false},
+    };
+    for (const PasteRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const std::size_t size : {std::size_t{1}, std::size_t{4096}}) {
+            SCOPED_TRACE(size);
+            const Entered run = enter(row.keys, size);
+            EXPECT_EQ(run.lines, row.lines);
+            EXPECT_EQ(run.text, row.text);
+            EXPECT_EQ(run.out.find("(paste refused") != std::string::npos, row.refused);
+        }
+    }
+}
+
+// A paste is one change, apart from what is typed and from another paste.
+TEST(Editor, UndoesAPasteAsOneChange) {
+    const std::vector<Row> rows = {
+        {"typed, then pasted", {}, "ab" + pasted("cd ef") + UNDO, "ab|"},
+        {"pasted, then typed", {}, pasted("cd ef") + "gh" + UNDO, "cd ef|"},
+        {"two pastes", {}, pasted("ab") + pasted("cd") + UNDO, "ab|"},
+        {"a paste in a word", {}, "ad" + LEFT + pasted("xy") + UNDO, "a|d"},
+    };
+    expectLines(rows);
+}
+
+// The note of a refused paste is written below the line, and the line is
+// drawn again under it as it was before the paste.
+TEST(Editor, ShowsAPasteRefused) {
+    Screen screen(40, 10);
+    Editor edit(nullptr, {});
+    std::string out;
+    edit.begin("set> ", {40, 10}, out);
+    for (const char byte : "add " + pasted(std::string(editor::Line::LONGEST, '7'))) {
+        edit.feed(static_cast<unsigned char>(byte), out);
+    }
+    screen.feed(out);
+    EXPECT_TRUE(screen.ok()) << screen.fault();
+    EXPECT_EQ(screen.row(0), "set> add");
+    EXPECT_EQ(screen.text(1, 2), "(paste refused: a line longer than 16384 bytes)");
+    EXPECT_EQ(screen.row(3), "set> add");
+    EXPECT_EQ(screen.cursorRow(), 3);
+    EXPECT_EQ(screen.cursorColumn(), 9);
 }
 
 // The search as readline shows it, in place of the prompt, on a screen.
@@ -722,6 +857,44 @@ TEST(Editor, SearchesAsReadlineDoes) {
          CTRL_R + "1" + CTRL_R,
          "(reverse-i-search)`1': 12",
          "|12"},
+        // Ctrl-W and Ctrl-Y add to the pattern what follows the match.
+        {"Ctrl-W: the rest of the word at the match",
+         {"search 4242 now"},
+         CTRL_R + "se" + CTRL_W,
+         "(reverse-i-search)`search': search 4242 now",
+         "|search 4242 now"},
+        {"Ctrl-W again: no word starts there",
+         {"search 4242 now"},
+         CTRL_R + "se" + CTRL_W + CTRL_W,
+         "(reverse-i-search)`search': search 4242 now",
+         "|search 4242 now"},
+        {"Ctrl-W after a space",
+         {"search 4242 now"},
+         CTRL_R + "search " + CTRL_W,
+         "(reverse-i-search)`search 4242': search 4242 now",
+         "|search 4242 now"},
+        {"Ctrl-Y: the rest of the line",
+         {"search 4242 now"},
+         CTRL_R + "42" + CTRL_Y,
+         "(reverse-i-search)`42 now': search 4242 now",
+         "search 42|42 now"},
+        {"Ctrl-Y at the line's end",
+         {"search 4242 now"},
+         CTRL_R + "now" + CTRL_Y,
+         "(reverse-i-search)`now': search 4242 now",
+         "search 4242 |now"},
+        {"with no match yet, from the cursor (the line drawn whole first)",
+         {},
+         "\x0c"
+         "add 77"
+             + HOME + CTRL_R + CTRL_W,
+         "(reverse-i-search)`add': add 77",
+         "|add 77"},
+        {"Ctrl-W, then Ctrl-R for the longer pattern",
+         {"add 78", "add 7", "add 78 9"},
+         CTRL_R + "7" + CTRL_W + CTRL_R,
+         "(reverse-i-search)`78': add 78",
+         "add |78"},
     };
     for (const SearchRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -119,10 +119,15 @@ class EveryAllocation(unittest.TestCase):
 
     @unittest.skipIf(RUNNER, "a terminal of this system")
     def test_at_a_terminal_where_the_editor_opens(self):
-        # Every allocation in turn, until the whole session runs.
+        # Every allocation in turn, until the whole session runs; the
+        # history's file is read at the start and written as lines are entered.
+        history = os.path.join(self.work, "history")
         for k in share(1, 5000, 1):
             with self.subTest(k=k):
-                if at_a_terminal(self, FAILING, env={"INTSET_FAIL_ALLOCATION": str(k)}):
+                with open(history, "wb") as f:
+                    f.write(b"delete 3\nsearch 4\n")
+                env = {"INTSET_FAIL_ALLOCATION": str(k), "INTSET_HISTORY": history}
+                if at_a_terminal(self, FAILING, env=env):
                     break
         else:
             self.fail("the session never ran whole")

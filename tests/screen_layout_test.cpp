@@ -68,16 +68,15 @@ TEST(Layout, DrawsAndCountsRowsAsTheTerminalWraps) {
 // What a layout laid out again from the first change holds, compared field
 // by field with one laid out whole.
 void expectSameLayout(const editor::Layout& a, const editor::Layout& b) {
-    EXPECT_EQ(a.bytes, b.bytes);
     EXPECT_EQ(a.end, b.end);
     EXPECT_EQ(a.cursor, b.cursor);
     EXPECT_EQ(a.padded, b.padded);
-    ASSERT_EQ(a.glyphs.size(), b.glyphs.size());
-    for (std::size_t i = 0; i < a.glyphs.size(); ++i) {
-        const editor::Glyph& x = a.glyphs[i];
-        const editor::Glyph& y = b.glyphs[i];
-        EXPECT_TRUE(x.source == y.source && x.start == y.start && x.length == y.length
-                    && x.columns == y.columns && x.row == y.row && x.column == y.column)
+    ASSERT_EQ(a.count(), b.count());
+    for (std::size_t i = 0; i < a.count(); ++i) {
+        const editor::Glyph x = a.glyph(i);
+        const editor::Glyph y = b.glyph(i);
+        EXPECT_TRUE(x.source == y.source && x.bytes == y.bytes && x.columns == y.columns
+                    && x.row == y.row && x.column == y.column)
             << "glyph " << i;
     }
 }
@@ -110,6 +109,11 @@ TEST(Layout, LaysOutAgainFromTheFirstChangeAsAfresh) {
         {"", "\xff\xfe" + wide, 2, 0},
         {"", "\xe4\xb8" "a", 3, 0},  // bytes that are not UTF-8 yet
         {"", "\xe4\xb8\x80" "a", 4, 2},  // and then are
+        {"set> ", acute + "ab", 4, 0},  // a mark at the start joins the prompt's last glyph
+        {"(reverse-i-search)`': ", acute + "ab", 4, 0},
+        {"(reverse-i-search)`a': ", acute + "ab", 4, 0},
+        {"", acute + "ab", 4, 0},  // and a space of its own, with no prompt
+        {"set> ", acute + "ab", 4, 0},
     };
     for (const int width : {1, 2, 3, 7, 80}) {
         for (const bool oneRow : {false, true}) {
@@ -123,14 +127,15 @@ TEST(Layout, LaysOutAgainFromTheFirstChangeAsAfresh) {
                 editor::Layout whole;
                 editor::layOut(whole, step.prompt, step.text, step.cursor, width, oneRow, false, 0);
                 expectSameLayout(kept, whole);
-                ASSERT_LE(stayed, before.glyphs.size());
-                ASSERT_EQ(kept.replaced.size(), before.glyphs.size() - stayed);
-                for (std::size_t i = 0; i < kept.replaced.size(); ++i) {
-                    const editor::Glyph& was = before.glyphs[stayed + i];
-                    const editor::Glyph& keptGlyph = kept.replaced[i];
-                    EXPECT_EQ(kept.replacedBytes.substr(keptGlyph.start, keptGlyph.length),
-                              before.bytes.substr(was.start, was.length));
-                    EXPECT_TRUE(keptGlyph.row == was.row && keptGlyph.column == was.column);
+                ASSERT_LE(stayed, before.count());
+                ASSERT_EQ(kept.replacedCount(), before.count() - stayed);
+                for (std::size_t i = 0; i < kept.replacedCount(); ++i) {
+                    const editor::Glyph was = before.glyph(stayed + i);
+                    const editor::Glyph replaced = kept.replacedGlyph(i);
+                    EXPECT_TRUE(replaced.source == was.source && replaced.bytes == was.bytes
+                                && replaced.columns == was.columns && replaced.row == was.row
+                                && replaced.column == was.column)
+                        << "replaced " << i;
                 }
             }
         }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "answering_screen.h"
 #include "screen_model.h"
 #include "shell/line_editor.h"
 #include "shell/program.h"
@@ -417,6 +418,20 @@ TEST(TerminalLayer, ReadsTakeWhatTheTerminalHas) {
     EXPECT_EQ(callsOf(Kind::Read).size(), 2U);  // the lines, then the end
 }
 
+// Between the lines of a paste the terminal stays raw: given back, it would
+// echo the rest of the paste as it comes. It is given back after a line that
+// the paste does not go on past, and at the end.
+TEST(TerminalLayer, StaysRawBetweenTheLinesOfAPaste) {
+    const std::size_t pieces[] = {9};
+    Edited run =
+        edit({.input = "\x1b[200~add 1\radd 2\r\nadd 3\r\x1b[201~show\r", .pieces = pieces});
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"add 1\n", "add 2\n", "add 3\n", "show\n"}));
+    // Raw for the paste's lines and the one after, given back; raw for the
+    // end, given back.
+    EXPECT_EQ(callsOf(Kind::SetModes).size(), 4U);
+    EXPECT_EQ(run.changed, "");
+}
+
 TEST(TerminalLayer, AnEndingSignalEndsAtOnceOnATerminalThatTakesNoOutput) {
     for (const int signal : ENDING) {
         for (const bool nonBlocking : {false, true}) {
@@ -511,6 +526,181 @@ TEST(TerminalLayer, AskedAfterAResizeTheTerminalSaysHowItMovedTheLine) {
                                    + (row.known ? "" : "\x1b[J") + "set> ";
         EXPECT_EQ(written.substr(asked + 4, redraw.size()), redraw) << written.substr(asked);
         EXPECT_EQ(run.changed, "");
+    }
+}
+
+// Writes by the time each was made: the time of the write that took byte
+// `at` of what was written.
+long long writtenAt(std::size_t at) {
+    std::size_t end = 0;
+    for (const auto& call : memory_terminal::trace().calls) {
+        if (call.kind == Kind::Write && call.result > 0) {
+            end += static_cast<std::size_t>(call.result);
+            if (at < end) {
+                return call.at;
+            }
+        }
+    }
+    return -1;
+}
+
+// The screen's rows down to the cursor's, and what made them, for a message.
+std::string rowsOf(const Screen& screen) {
+    std::string rows;
+    for (int r = 0; r <= screen.cursorRow(); ++r) {
+        rows += "|" + screen.row(r) + "|\n";
+    }
+    for (const char c : memory_terminal::trace().written) {
+        rows += c == '\x1b' ? std::string("\\e") : c == '\r' ? std::string("\\r") : std::string(1, c);
+    }
+    return rows;
+}
+
+// Whether the rows just above the last prompt, on the row above the
+// cursor, hold `line` from their first column, whole, on a screen `columns`
+// wide: the line entered as it was last drawn.
+bool drawnLast(const Screen& screen, const std::string& line, int columns) {
+    const int rows = (static_cast<int>(line.size()) + columns - 1) / columns;
+    const int prompt = screen.cursorRow() - 1;
+    return screen.ok() && screen.cursorColumn() == 0 && prompt - rows >= 0
+           && screen.text(prompt - rows, prompt - 1) == line && screen.row(prompt) == "set>";
+}
+
+// Whether the row above the last line's drawing is what was there before
+// the line: no row of an older drawing is left between.
+bool nothingLeftAbove(const Screen& screen, const std::string& line, int columns) {
+    const int rows = (static_cast<int>(line.size()) + columns - 1) / columns;
+    const int above = screen.cursorRow() - 2 - rows;
+    return above >= 0 && screen.row(above) == "~";
+}
+
+// A line of two rows at 40 columns, three at 25, then a run of changes of
+// width (the last back to 40, or on to 30), and Enter at three seconds: the
+// line entered is the one typed, and the last drawing before Enter shows it
+// whole, its prompt included, from the first column of its first row: on a
+// terminal that cuts its rows and on one that wraps them again, whatever
+// its answers to where the cursor is, and however late they come.
+TEST(TerminalLayer, EveryRunOfResizesEndsWithTheLineDrawnRight) {
+    const std::string typed = "add 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20";
+    const std::string input = typed + "\r";
+    std::vector<long long> times(input.size(), 0);
+    times.back() = 3000;
+    using memory_terminal::TimedResize;
+    const struct {
+        const char* name;
+        std::vector<int> lateness;  // empty: at once; -1: never
+        int copies;
+        std::vector<TimedResize> resizes;
+        bool known;  // the kind known by the last drawing
+    } rows[] = {
+        {"one, answered at once", {}, 1, {{100, 25}}, true},
+        {"there and back 50 ms apart, answers 80 ms late", {80}, 1, {{100, 25}, {150, 40}}, true},
+        {"there and back 50 ms apart, no answer", {-1}, 1, {{100, 25}, {150, 40}}, true},
+        {"there and back 100 ms apart, no answer", {-1}, 1, {{100, 25}, {200, 40}}, true},
+        {"there and back 150 ms apart, no answer", {-1}, 1, {{100, 25}, {250, 40}}, true},
+        {"three 60 ms apart, answers 80 ms late", {80}, 1, {{100, 25}, {160, 40}, {220, 30}}, true},
+        {"answered after the wait, then in time", {300, 30}, 1, {{100, 25}, {1000, 40}}, false},
+        {"the first answered in the second's wait", {910, 30}, 1, {{100, 25}, {1000, 40}}, false},
+        {"each answered twice", {80}, 2, {{100, 25}, {150, 40}}, true},
+        {"the second answered before the first", {120, 10}, 1, {{100, 25}, {150, 40}}, true},
+        {"only the second answered", {-1, 30}, 1, {{100, 25}, {150, 40}}, true},
+    };
+    for (const auto& row : rows) {
+        for (const bool rewraps : {false, true}) {
+            SCOPED_TRACE(testing::Message() << row.name << (rewraps ? ", rewrapping" : ", cutting"));
+            AnsweringScreen screen(rewraps, 20);
+            const Script script{.input = input,
+                                .typedAt = times,
+                                .resizes = row.resizes,
+                                .display = &screen,
+                                .lateness = row.lateness,
+                                .copies = row.copies,
+                                .columns = 40};
+            const Edited run = edit(script);
+            EXPECT_EQ(run.lines, std::vector<std::string>{typed + "\n"});
+            const int columns = row.resizes.back().columns;
+            EXPECT_TRUE(drawnLast(screen.screen, "set> " + typed, columns))
+                << screen.screen.fault() << "\n"
+                << rowsOf(screen.screen);
+            // Once the kind is known, no row of an older drawing is left
+            // above; the first drawing after a wait with no answer may leave
+            // some on a terminal that wraps its rows again.
+            if (row.known || !rewraps) {
+                EXPECT_TRUE(nothingLeftAbove(screen.screen, "set> " + typed, columns))
+                    << rowsOf(screen.screen);
+            }
+            EXPECT_EQ(run.changed, "");
+        }
+    }
+}
+
+// The wait for the answer after a change of size runs from the question,
+// whatever is typed meanwhile: ten keys 100 ms apart from the change on, at
+// a terminal that never answers (or that answers 150 ms late), are drawn
+// by the deadline (or with the answer), then each as it comes; a second
+// change during the wait asks again, and the wait runs from that question.
+TEST(TerminalLayer, KeysTypedWhileAnAnswerIsAwaitedAreDrawnByItsDeadline) {
+    const std::string keys = "qwyuiopzxc";  // in no sequence the painter writes, nor the prompt
+    const std::string input = "add " + keys + "\r";
+    std::vector<long long> times(input.size(), 0);
+    for (std::size_t k = 4; k < input.size(); ++k) {
+        times[k] = 100 + 100 * static_cast<long long>(k - 4);
+    }
+    using memory_terminal::TimedResize;
+    const struct {
+        const char* name;
+        std::vector<int> lateness;
+        std::vector<TimedResize> resizes;
+        long long drawn;  // when the first key shows
+    } rows[] = {
+        {"no answer", {-1}, {{100, 30}}, 300},
+        {"an answer 150 ms late", {150}, {{100, 30}}, 250},
+        {"a second change during the wait, no answer", {-1}, {{100, 30}, {180, 35}}, 380},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        AnsweringScreen screen(true);
+        const Script script{.input = input,
+                            .typedAt = times,
+                            .resizes = row.resizes,
+                            .display = &screen,
+                            .lateness = row.lateness};
+        const Edited run = edit(script);
+        EXPECT_EQ(run.lines, std::vector<std::string>{"add " + keys + "\n"});
+        const std::string& written = memory_terminal::trace().written;
+        const std::size_t asked = written.rfind("\x1b[6n");
+        ASSERT_NE(asked, std::string::npos);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            SCOPED_TRACE(keys[k]);
+            const std::size_t drawn = written.find(keys[k], asked);
+            ASSERT_NE(drawn, std::string::npos);
+            const long long typed = 100 + 100 * static_cast<long long>(k);
+            EXPECT_EQ(writtenAt(drawn), std::max(typed, row.drawn));
+        }
+    }
+}
+
+// Text and a key that stops, quits or withdraws the line, in one read: the
+// text is drawn before the key acts, and the line ended below it.
+TEST(TerminalLayer, TextReadWithAKeyThatLeavesTheLineIsDrawnFirst) {
+    const struct {
+        const char* name;
+        std::string input;
+    } rows[] = {
+        {"Ctrl-C", "add 5\x03"},
+        {"Ctrl-Z", "add 5\x1a"},
+        {"Ctrl-\\", "add 5\x1c"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        edit({.input = row.input});
+        const auto& trace = memory_terminal::trace();
+        const std::size_t left = !trace.stops.empty() ? trace.stops[0].written
+                                 : trace.died != 0    ? trace.death.written
+                                                      : trace.written.size();
+        const Screen screen = screenOf(left);
+        EXPECT_EQ(screen.row(0).substr(0, 10), "set> add 5") << trace.written;
+        EXPECT_TRUE(belowEverything(screen)) << trace.written;
     }
 }
 

@@ -7,10 +7,12 @@ send-keys, the screen read with capture-pane.
 import fcntl
 import os
 import platform
+import re
 import shlex
 import shutil
 import sys
 import struct
+import subprocess
 import tempfile
 import termios
 import unittest
@@ -152,6 +154,54 @@ class AtATerminal(unittest.TestCase):
         self.ended(0)
         self.assertIn("Error! Please enter only a number after 'add'.\nset>\nstatus=0\n",
                       self.term.screen())
+
+    def test_a_paste_of_200_kb_runs_as_the_same_text_through_a_pipe(self):
+        # Lines of add, delete and search, a number on the line after its
+        # command, and a number out of range: more than ten times the line's
+        # room, pasted at once (bracketed), then show typed.
+        lines = []
+        for i in range(20000):
+            n = (i * 7919) % 200001 - 100000
+            lines.append(["add", "delete", "search", "add"][i % 4] + f" {n}")
+        lines[5000] = "add"
+        lines[5001] = "2147483648"
+        text = "\n".join(lines) + "\n"
+        self.assertGreater(len(text), 200000)
+        piped = subprocess.run([BIN], input=text + "show\n", capture_output=True, text=True).stdout
+        log = os.path.join(self.work, "log")
+        paste = os.path.join(self.work, "paste")
+        with open(paste, "w") as f:
+            f.write(text)
+        self.term.tmux("pipe-pane", "-o", f"cat >> {shlex.quote(log)}")
+        self.term.tmux("load-buffer", paste)
+        self.term.tmux("paste-buffer", "-p")
+        self.term.keys("show", "Enter")
+        shows = re.compile(r"\((?:[-0-9,]*)\)(?:-\([-0-9,]*\)){6}")
+
+        def drawn():
+            if not os.path.exists(log):
+                return ""
+            with open(log, encoding="utf-8", errors="replace") as f:
+                return f.read()
+
+        self.term.wait_for("the set shown", lambda _: shows.search(drawn()))
+        self.assertEqual(shows.findall(drawn()), shows.findall(piped)[-1:])
+        # Each line drawn once, as entered; the terminal echoed nothing.
+        self.assertEqual(drawn().count("add "), text.count("add "))
+        self.assertNotIn("^[", drawn())
+        self.term.keys("quit", "Enter")
+        self.ended(0)
+
+    def test_a_pasted_line_longer_than_the_room_is_refused_whole(self):
+        self.term.keys("add ")
+        paste = os.path.join(self.work, "paste")
+        with open(paste, "w") as f:
+            f.write("7" * 20000)
+        self.term.tmux("load-buffer", paste)
+        self.term.tmux("paste-buffer", "-p")
+        self.term.wait_text("(paste refused: a line longer than 16384 bytes)\nset> add")
+        self.term.keys("5", "Enter", "show", "Enter")
+        self.term.wait_text("set> add 5\nset> show\n()-()-()-()-(5)-()-()\nset>")
 
     def test_non_ascii_bytes_reach_the_reader(self):
         # "é" is two bytes: the first is discarded, the second read as a word.

@@ -12,6 +12,7 @@ namespace editor {
 
 enum class Command : std::uint8_t {
     Insert,           // the key's character goes in before the cursor
+    Paste,            // a pasted character goes in before the cursor (see line.h)
     Accept,           // Enter: the line is done
     Left,             // one character back
     Right,            // one character on
@@ -45,7 +46,8 @@ enum class Command : std::uint8_t {
 };
 
 // The command `key` stands for; none when the key is in no table. A pasted
-// character and a printable one insert themselves. A control key with Alt
+// character is pasted, but a pasted line end, which is Enter; a printable
+// one inserts itself. A control key with Alt
 // (Esc typed before it) that has no binding of its own stands for the key
 // without Alt.
 std::optional<Command> commandOf(const Key& key);

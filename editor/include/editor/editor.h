@@ -102,6 +102,16 @@ public:
     // After Event::Line: the line as typed, with a line end ("\n") after it.
     // Valid until the next call of `begin`.
     [[nodiscard]] std::string_view line() const;
+    // After Event::Line: whether the line went into the history.
+    [[nodiscard]] bool remembered() const;
+
+    // Between lines: adds `line` (without a line end) to the history, as an
+    // entered line goes there (a history kept from an earlier run).
+    void remember(std::string_view line);
+
+    // Whether a bracketed paste has begun and not yet ended: a line that a
+    // pasted line end ended is followed by more of the paste.
+    [[nodiscard]] bool pasting() const;
 
     // What is being edited now and where the cursor is, as bytes into it.
     [[nodiscard]] std::string_view text() const;

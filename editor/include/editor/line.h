@@ -45,26 +45,40 @@ public:
 
     enum class Result {
         Done,
-        End,  // Ctrl-D at an empty line
+        End,      // Ctrl-D at an empty line
+        Refused,  // a pasted character that the line has no room for (see Paste below)
     };
 
     // Does what `command` does to the line; `code` is the character of
-    // Command::Insert. The cursor moves, and text is deleted and swapped, by
+    // Command::Insert and Command::Paste. The characters of a paste, one
+    // after another, go in as one change, a tab or a line end among them as
+    // a space; one that would make the line longer than is kept takes that
+    // change back, and is refused. The cursor moves, and text is deleted and swapped, by
     // graphemes (characters.h). A command that is no search key ends a search
     // first, keeping the line found, but Suspend and Quit, which leave it going
-    // as a stop from outside does. Accept and Interrupt take the cursor to the
+    // as a stop from outside does; Ctrl-W and Ctrl-Y (KillToSpace, Yank) add
+    // to its pattern what follows the match, as readline has them. Accept and Interrupt take the cursor to the
     // end of the line; the commands of the screen and the terminal (Complete,
     // ClearScreen, Suspend, Quit) change nothing else.
     Result apply(Command command, char32_t code = 0);
+
+    // A paste begins: its characters are a change of their own, apart from
+    // those of a paste just before it.
+    void beginPaste();
 
     // Inserts `text` (UTF-8 without control characters, a completion) before
     // the cursor, a change of its own.
     void insert(std::string_view text);
 
-    // The line is done: it goes into the history (unless blank, or the same
-    // as the newest line there), recalled lines are as they were before they
-    // were edited, and an empty line begins.
-    void enter();
+    // The line is done: it goes into the history (as remember() has it),
+    // recalled lines are as they were before they were edited, and an empty
+    // line begins. Returns whether it went into the history.
+    bool enter();
+
+    // Adds `text` to the history as the newest line, unless it is blank or
+    // the same as the newest line there; returns whether it did. Between
+    // lines only: no line of the history is being edited.
+    bool remember(std::string_view text);
 
     // The line is taken back: nothing is recorded, recalled lines are as they
     // were, and an empty line begins.
@@ -104,16 +118,18 @@ private:
         std::size_t left = 0;  // when it was last left, edited, to show another
     };
 
-    // What the last command was, for runs of typing and gathered kills.
-    enum class Last { Other, Typing, Kill };
+    // What the last command was, for runs of typing or pasting and gathered
+    // kills.
+    enum class Last { Other, Typing, Pasting, Kill };
 
     void edit(std::size_t at, std::size_t length, std::string_view replacement,
-              std::size_t cursorAfter, bool typing);
+              std::size_t cursorAfter, Last run = Last::Other);
     Last kill(std::size_t from, std::size_t to, bool backward);
     void undo();
     void dropForgotten();
     void transpose();
     void insertCharacter(char32_t code);
+    bool pasteCharacter(char32_t code);
 
     // History: the slot `at` is a history line, or the line being typed.
     [[nodiscard]] std::string_view textOf(std::size_t at) const;
@@ -128,6 +144,7 @@ private:
     void startSearch(bool forward);
     void searchAgain(bool forward);
     void extendSearch(char32_t code);
+    void extendFromMatch(bool word);
     void shortenSearch();
     void endSearch(bool keep);
     bool find(std::size_t entry, std::size_t offset, bool forward);

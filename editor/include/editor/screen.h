@@ -47,6 +47,11 @@ public:
     // run; the row tells how far up the window's top is.
     void answered(int row, int column);
 
+    // The window changed its size, perhaps through others back to the size
+    // last drawn for, which the terminal may have cut or wrapped on the way:
+    // the next draw draws the whole line again, as for a new size.
+    void resized() { sized = true; }
+
     // Moves the cursor past the end of what was drawn and onto a fresh row,
     // so that what follows (a reply, a listing, "^C") goes below the line;
     // the next draw starts afresh there.
@@ -92,6 +97,7 @@ private:
 
     bool dumb;
     bool drawn = false;  // whether the screen shows `layout`
+    bool sized = false;  // the window changed its size since the last draw
     // The line as last drawn, then as it is to be drawn: only the glyphs after
     // the first change of the prompt or the text are laid out again, and
     // those they replace are kept to compare with.

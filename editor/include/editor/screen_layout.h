@@ -28,22 +28,42 @@ struct Place {
 
 // One character as drawn, with the combining characters that follow it.
 struct Glyph {
-    std::size_t source;  // where it starts in the prompt followed by the text
-    std::size_t start;   // its bytes in the layout's `bytes`
-    std::size_t length;
-    int columns;  // 1 or 2
-    int row = 0;  // where it is drawn, rows counted from the line's first
-    int column = 0;
+    std::size_t source;      // where it starts in the prompt followed by the text
+    std::string_view bytes;  // what is written for it, in the layout it was read from
+    int columns;             // 1 or 2
+    int row;                 // where it is drawn, rows counted from the line's first
+    int column;
 };
 
+// The first of `count` things, read by `at`, for which `before` is false,
+// where it is true of all that come before that one.
+template <typename At, typename Before>
+std::size_t partitionPoint(std::size_t count, At at, Before before) {
+    std::size_t low = 0;
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (before(at(low + half))) {
+            low += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return low;
+}
+
 // The prompt and the text laid out as glyphs on rows `width` columns wide.
-struct Layout {
+// The text's glyphs are kept apart from the prompt's, placed in columns
+// counted from where the text begins: a change of the prompt alone (a
+// search's, as its pattern grows) moves them along the rows without laying
+// them out again, where no wide glyph among them could come to a row's end
+// (so that a key of such a search costs the rows drawn, not the line).
+class Layout {
+public:
     static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
 
     std::string prompt;  // what was laid out
     std::string text;
-    std::string bytes;  // what is written for the glyphs, end to end
-    std::vector<Glyph> glyphs;
     Place end;     // after the last glyph
     Place cursor;  // where the cursor is left
     int width = 0;
@@ -51,14 +71,16 @@ struct Layout {
     // of the row before (a wide one), or none: every glyph is then as
     // many columns into the line as the glyphs before it take.
     std::size_t padded = NONE;
-    // The glyphs that the last `layOut` laid out again, as they were before,
-    // and their bytes (their `start` counted in these), when it was asked to
-    // keep them.
-    std::vector<Glyph> replaced;
-    std::string replacedBytes;
 
-    // Room for `glyphs` glyphs, so that the keys do not grow it a step at a time.
-    void reserve(std::size_t room);
+    // The glyphs, the prompt's first.
+    [[nodiscard]] std::size_t count() const { return promptGlyphs.size() + textGlyphs.size(); }
+    [[nodiscard]] Glyph glyph(std::size_t i) const;
+
+    // The glyphs that the last `layOut` laid out again, as they were before
+    // (the first of them where the first glyph laid out again was), when
+    // it was asked to keep them.
+    [[nodiscard]] std::size_t replacedCount() const;
+    [[nodiscard]] Glyph replacedGlyph(std::size_t i) const;
 
     // The first glyph from `from` on that differs from the one it replaced,
     // or the end of the shorter.
@@ -66,6 +88,73 @@ struct Layout {
 
     // The first glyph on row `row` or below it.
     [[nodiscard]] std::size_t firstOnRow(int row) const;
+
+    // The first glyph that is `columns` columns into the line or further.
+    [[nodiscard]] std::size_t firstAt(int columns) const;
+
+    // Room for `room` glyphs, so that the keys do not grow it a step at a
+    // time; nothing when there is that much.
+    void reserve(std::size_t room);
+
+    friend std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view text,
+                              std::size_t cursor, int width, bool oneRow, bool keep,
+                              std::size_t unchanged);
+
+private:
+    // A glyph as kept: `source` counted in its part (the prompt or the
+    // text), `start` in `bytes` (the text's from `textBytes`), and `at`
+    // the columns into the line (the text's from `textColumn`) where it is.
+    struct Stored {
+        std::size_t source;
+        std::size_t start;
+        std::size_t length;
+        int columns;
+        int at;
+    };
+    // A glyph laid out again, as it was.
+    struct Copied {
+        std::size_t source;
+        std::size_t start;  // in `replacedBytes`
+        std::size_t length;
+        int columns;
+        int row;
+        int column;
+    };
+
+    [[nodiscard]] Place placeOf(int columns) const;
+    // Where the prompt's glyphs end, in columns into the line.
+    [[nodiscard]] int promptEnd() const;
+    // Copies the glyphs from `from` to `to` into `replaced`; or the text's,
+    // as they were where the text began `column` columns into the line
+    // after a prompt `promptSize` bytes long.
+    void copy(std::size_t from, std::size_t to);
+    void copyText(int column, std::size_t promptSize);
+    // Places the glyphs from `from` on, the first `at` columns into the
+    // line, each counted from `origin`; returns where the last one ends.
+    // `firstPadded` and `firstWide` are kept as the first glyph there of each kind.
+    int place(std::vector<Stored>& glyphs, std::size_t from, int at, int origin,
+              std::size_t& firstPadded, std::size_t& firstWide) const;
+
+    bool oneRow = false;
+    std::string bytes;  // what is written for the prompt's glyphs, then for the text's
+    std::vector<Stored> promptGlyphs;
+    std::vector<Stored> textGlyphs;
+    std::size_t textBytes = 0;  // where the text's bytes begin in `bytes`
+    // Bytes at the text's start (combining characters) that join the
+    // prompt's last glyph.
+    std::size_t lead = 0;
+    int textColumn = 0;                // the columns into the line where the text begins
+    std::size_t promptPadded = NONE;   // as `padded`, in each part
+    std::size_t textPadded = NONE;
+    std::size_t textWide = NONE;       // the text's first glyph of two columns, or none
+    std::vector<Copied> replaced;
+    std::string replacedBytes;
+    // The text's glyphs, as they are, were laid out again too, but not
+    // moved: they follow `replaced`, where the text began at `sharedColumn`
+    // after a prompt `sharedPrompt` bytes long.
+    bool shared = false;
+    int sharedColumn = 0;
+    std::size_t sharedPrompt = 0;
 };
 
 // Lays `layout` out again for `prompt` followed by `text` on `width`

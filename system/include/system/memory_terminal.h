@@ -9,6 +9,10 @@
 // delivered, inside the call that delivers it, under the mask it asks for.
 // Each call goes as the script's schedule says: as asked, failed,
 // would-block, short, or with a signal or a resize arriving as it is made.
+// Time passes only while the process waits to read, in milliseconds: keys
+// may be typed at given times, the window may change at given times, and a
+// screen given to it answers where its cursor is (ESC [ 6 n), late, never,
+// twice or out of order.
 #pragma once
 
 #include <signal.h>
@@ -54,6 +58,26 @@ struct Fault {
     int value = 0;
 };
 
+// The screen behind the terminal, which answers the questions where its
+// cursor is: it is made blank as a run starts, and given every byte written
+// but the questions, and every change of the window's width, as they come.
+class Display {
+public:
+    virtual ~Display() = default;
+    virtual void reset(int columns, int rows) = 0;
+    virtual void written(std::string_view bytes) = 0;
+    virtual void resized(int columns) = 0;
+    // Where the cursor is now, counted from 1.
+    virtual int cursorRow() const = 0;
+    virtual int cursorColumn() const = 0;
+};
+
+// A change of the window's width at a given time: SIGWINCH comes with it.
+struct TimedResize {
+    long long at;  // milliseconds from the start
+    int columns;
+};
+
 // What the process and the terminal are when a run starts, and what meets them.
 struct Script {
     std::string_view input;  // all that is typed
@@ -66,6 +90,19 @@ struct Script {
     // one once the input is all read (a terminal that does not answer). A
     // wait with no deadline is never cut short.
     std::span<const std::size_t> deadlines{};
+    // When each byte of the input is typed, in milliseconds from the start;
+    // those past the end at the last time. None: all at the start.
+    std::span<const long long> typedAt{};
+    std::span<const TimedResize> resizes{};  // in order of their times
+    // The screen that answers each question where the cursor is, where it
+    // stands as the question is written; none: no answer ever comes.
+    Display* display = nullptr;
+    // How long each answer takes to come, in turn, in milliseconds (the
+    // last one for the rest; none: at once); -1: that question is never
+    // answered. An answer that takes longer than the one after it comes
+    // after it: out of order.
+    std::span<const int> lateness{};
+    int copies = 1;  // how many times each question is answered
     int in = 0;  // the descriptors the terminal is open at; any other is no terminal
     int out = 1;
     bool inIsTerminal = true;
@@ -96,6 +133,7 @@ struct Call {
     int error;       // errno of a failed call, or 0
     bool inHandler;  // made while a signal handler ran
     bool raw;        // the terminal was in raw mode (no ICANON, ECHO, ISIG) when it was made
+    long long at;    // when it was made (for a wait, when it ended)
 };
 
 // What the process was when it stopped, or died.
@@ -119,6 +157,9 @@ struct Trace {
 
 // Starts a fresh run over `script`, which must outlive it.
 void start(const Script& script);
+
+// The time now, in milliseconds from the start of the run.
+long long now();
 
 // What the run has done so far.
 const Trace& trace();

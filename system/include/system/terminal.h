@@ -34,6 +34,10 @@ Options options();
 // The window's size; 80 columns by 24 rows when the terminal cannot tell.
 Size size();
 
+// A clock in milliseconds that only goes forward, for deadlines that run
+// from a moment rather than from the last key.
+long long milliseconds();
+
 // What came from the terminal.
 enum class Input {
     Bytes,     // bytes were typed (or pasted): at least one
