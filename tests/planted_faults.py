@@ -3,7 +3,7 @@
 each: what the suite lets through is what it does not check.
 
     usage: planted_faults.py [--build DIR] [--count N] [--seed S]
-                             [--tests REGEX] [--list] FILE...
+                             [--tests REGEX] [--list] [--again LOG] FILE...
 
 Each FILE (a source file of the program, relative to the repository) is
 read for places where a fault can go: a comparison made strict or loose
@@ -20,7 +20,9 @@ stopped; run it in a clean clone all the same, whose build is its own.
 At the end: for each file, how many faults were planted, how many built,
 and how many failed a test.
 
---list prints the places and plants nothing.
+--list prints the places and plants nothing. --again plants, of those drawn,
+only the faults that LOG (what an earlier run printed) shows passed: the
+tests added since then, run on what they were written for.
 """
 import argparse
 import os
@@ -93,6 +95,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--tests", default="")
     parser.add_argument("--list", action="store_true")
+    parser.add_argument("--again")
     parser.add_argument("files", nargs="+")
     arguments = parser.parse_args()
 
@@ -104,6 +107,12 @@ def main():
         originals[path] = "\n".join(lines)
         draw.shuffle(found)
         faults += [(path, lines, *place) for place in found[:arguments.count]]
+    if arguments.again:
+        with open(arguments.again, encoding="utf-8") as f:
+            log = f.read()
+        passed = set(re.findall(r"^\d+/\d+ (\S+):(\d+): (.+): passed\n    (.*)$", log, re.M))
+        faults = [fault for fault in faults
+                  if (fault[0], str(fault[2] + 1), fault[4], fault[3].strip()) in passed]
     if arguments.list:
         for path, _, i, new, what in sorted(faults, key=lambda f: (f[0], f[2])):
             print(f"{path}:{i + 1}: {what}: {new.strip()}")
