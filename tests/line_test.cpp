@@ -793,7 +793,7 @@ TEST(Editor, ShowsTheSearchInPlaceOfThePrompt) {
         {"failed", CTRL_R + "42x", "(failed reverse-i-search)`42x': add 4242", 38},
         {"forward", CTRL_R + "42" + CTRL_R + CTRL_S, "(i-search)`42': add 4242", 20},
         {"failed forward", CTRL_S + "4", "(failed i-search)`4':", 22},
-        {"aborted", "ad" + CTRL_R + "42" + CTRL_G, "set> ad", 7},
+        {"aborted", "ad" + CTRL_R + "42" + CTRL_G, "set> add 4242", 7},  // with the hint after it
         {"ended by a move", CTRL_R + "42" + LEFT, "set> add 4242", 10},
         {"ended by Tab", CTRL_R + "42\t", "set> add 4242", 11},
     };

@@ -506,6 +506,39 @@ TEST(TerminalLayer, ADumbTerminalOrNoneNamedGetsTheOneRowPainter) {
     setenv("TERM", "xterm", 1);
 }
 
+TEST(TerminalLayer, MarksInColourUnlessNoColorIsSet) {
+    struct Row {
+        const char* noColor;  // null: unset
+        bool colour;
+    };
+    const Row rows[] = {{nullptr, true}, {"", true}, {"1", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.noColor == nullptr ? "unset" : row.noColor);
+        memory_terminal::start({.input = "shw\r"});
+        setenv("TERM", "xterm", 1);
+        if (row.noColor == nullptr) {
+            unsetenv("NO_COLOR");
+        } else {
+            setenv("NO_COLOR", row.noColor, 1);
+        }
+        {
+            auto editor = LineEditor::open(
+                0, 1, [](std::string_view, std::size_t) { return Completion{}; },
+                [](std::string_view text, std::size_t, std::vector<editor::Mark>& marks) {
+                    marks.assign({{0, text.size()}});
+                    return std::size_t{0};
+                });
+            std::string_view line;
+            ASSERT_EQ(editor->readLine("set> ", line), LineRead::Line);
+            EXPECT_EQ(line, "shw\n");
+        }
+        const std::string& written = memory_terminal::trace().written;
+        EXPECT_NE(written.find(row.colour ? "\x1b[4;31m" : "\x1b[4m"), std::string::npos) << written;
+        EXPECT_EQ(written.find("31m") != std::string::npos, row.colour);
+    }
+    unsetenv("NO_COLOR");
+}
+
 TEST(TerminalLayer, TheEditorOpensOnlyOnTerminalsThatEchoByLines) {
     struct Row {
         const char* name;
@@ -867,6 +900,80 @@ TEST(TerminalLayer, TextReadWithAKeyThatLeavesTheLineIsDrawnFirst) {
         const Screen screen = screenOf(left);
         EXPECT_EQ(screen.row(0).substr(0, 10), "set> add 5") << trace.written;
         EXPECT_TRUE(belowEverything(screen)) << trace.written;
+    }
+}
+
+// A terminal that answers where its cursor is after each sample of a
+// grapheme written from its first column, as its own rule draws it.
+class SampleWidths : public memory_terminal::Display {
+public:
+    explicit SampleWidths(std::vector<std::pair<std::string, int>> rule) : widths(std::move(rule)) {}
+    void reset(int, int) override { row.clear(); }
+    void written(std::string_view bytes) override {
+        for (const char c : bytes) {
+            row = c == '\r' ? std::string() : row + c;
+        }
+    }
+    void resized(int) override {}
+    [[nodiscard]] int cursorRow() const override { return 1; }
+    [[nodiscard]] int cursorColumn() const override {
+        for (const auto& [sample, columns] : widths) {
+            if (row == sample) {
+                return 1 + columns;
+            }
+        }
+        return 1;
+    }
+
+private:
+    std::vector<std::pair<std::string, int>> widths;
+    std::string row;  // written since the last carriage return
+};
+
+// A grapheme whose width terminals disagree on is measured once, when the
+// line first shows one: the terminal is asked where the cursor went after a
+// sample, and the line drawn by what it answered from then on, or by the
+// usual rule with no answer. Three Lefts from the end of "cd <grapheme>cd"
+// go back over as many columns as the terminal gives the grapheme.
+TEST(TerminalLayer, AGraphemeTerminalsDisagreeOnIsDrawnAsTheTerminalMeasured) {
+    const std::string family = "\U0001F469\u200D\U0001F469\u200D\U0001F467";
+    const std::string heart = "\u2764\uFE0F";
+    const std::string regional = "\U0001F1E6";
+    const struct {
+        const char* name;
+        std::string grapheme;
+        std::vector<std::pair<std::string, int>> rule;  // empty: no answer
+        int columns;                                    // as the line is drawn
+    } rows[] = {
+        {"joined emoji, no answer", family, {}, 6},
+        {"joined emoji, each its own (xterm)", family, {{family, 6}}, 6},
+        {"joined emoji, one glyph (tmux)", family, {{family, 2}}, 2},
+        {"U+FE0F, no answer", heart, {}, 1},
+        {"U+FE0F, narrow", heart, {{heart, 1}}, 1},
+        {"U+FE0F, wide", heart, {{heart, 2}}, 2},
+        {"a lone regional indicator, no answer", regional, {}, 1},
+        {"a lone regional indicator, wide", regional, {{regional, 2}}, 2},
+        {"a lone regional indicator, an answer no rule gives", regional, {{regional, 5}}, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string line = "cd " + row.grapheme + "cd";
+        const std::string input = line + "\x1b[D\x1b[D\x1b[DX\r" + line + "\r";
+        std::vector<long long> times(input.size(), 0);
+        std::fill(times.begin() + static_cast<std::ptrdiff_t>(line.size()), times.end(), 100);
+        SampleWidths terminal(row.rule);
+        const int never[] = {-1};
+        const Edited run = edit({.input = input,
+                                 .typedAt = times,
+                                 .display = &terminal,
+                                 .lateness = row.rule.empty() ? std::span<const int>(never)
+                                                              : std::span<const int>()});
+        EXPECT_EQ(run.lines, (std::vector<std::string>{"cd X" + row.grapheme + "cd\n", line + "\n"}));
+        const std::string& written = memory_terminal::trace().written;
+        const std::string back = "\x1b[" + std::to_string(2 + row.columns) + "DX";
+        EXPECT_NE(written.find(back), std::string::npos) << rowsOf(Screen(1, 1));
+        // Measured once: the second line with the grapheme asks nothing more.
+        EXPECT_EQ(written.find("\x1b[6n"), written.rfind("\x1b[6n"));
     }
 }
 
