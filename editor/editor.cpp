@@ -70,6 +70,7 @@ struct Editor::State {
     KeyReader reader;
     Line line;
     Painter painter;
+    Widths widths;  // how the terminal draws what terminals disagree on
     std::string prompt;
     std::string searchPrompt;  // the prompt of a search, as last drawn
     Size size;
@@ -444,6 +445,18 @@ void Editor::resize(Size size, std::string& out, std::optional<CursorReport> rep
     }
     state->painter.resized();
     state->draw(out);
+}
+
+unsigned Editor::disputed() const {
+    return state->painter.disputed();
+}
+
+bool Editor::measured(Disputed kind, int columns) {
+    if (!state->widths.measured(kind, columns)) {
+        return false;
+    }
+    state->painter.measured(state->widths);
+    return true;
 }
 
 void Editor::redraw(std::string& out) {

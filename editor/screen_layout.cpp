@@ -5,6 +5,7 @@
 // on are laid out again (so a key costs what it changes, not the whole line),
 // and those they replace are kept, for the painter to compare with them.
 #include "editor/screen_layout.h"
+#include "editor/characters.h"
 #include "editor/utf8.h"
 
 #include <algorithm>
@@ -15,15 +16,20 @@ namespace editor {
 namespace {
 
 constexpr char32_t REPLACEMENT = 0xfffd;
+const Widths USUAL;  // the rule for text drawn apart from a line
 
 // A glyph as `shown` draws it: its bytes and columns. `shown` and the painter
 // both go through it, so that they cannot differ.
+// The columns of each character are `reader`'s.
 template <typename Add, typename Join>
-void glyphsOf(std::string_view text, std::size_t source, int width, Add add, Join join) {
+void glyphsOf(std::string_view text, std::size_t source, int width, ColumnReader& reader, Add add,
+              Join join) {
     for (std::size_t at = 0; at < text.size();) {
         const auto lead = static_cast<unsigned char>(text[at]);
-        if (lead >= 0x20 && lead < 0x7f) {
-            add(source + at, lead, 1);  // printable ASCII, most of what is typed
+        // Printable ASCII, most of what is typed; U+FE0F after it starts with 0xEF.
+        if (lead >= 0x20 && lead < 0x7f && (at + 1 == text.size() || text[at + 1] != '\xef')) {
+            reader.ascii(lead);
+            add(source + at, lead, 1);
             ++at;
             continue;
         }
@@ -31,11 +37,12 @@ void glyphsOf(std::string_view text, std::size_t source, int width, Add add, Joi
         const std::size_t here = at;
         at += std::max<std::size_t>(decoded.length, 1);
         if (decoded.length == 0) {
+            reader.ascii(REPLACEMENT);
             add(source + here, REPLACEMENT, 1);
             continue;
         }
         const char32_t c = decoded.code;
-        const int columns = columnsOf(c);
+        const int columns = reader.columns(c, at < text.size() ? characterAt(text, at) : 0);
         if (columns == 0) {
             join(source + here, text.substr(here, decoded.length));
         } else if (columns == 2 && width < 2) {
@@ -80,8 +87,9 @@ std::size_t firstDifference(std::string_view a, std::string_view b, std::size_t 
 
 std::string shown(std::string_view text, int width) {
     std::string out;
+    ColumnReader usual(USUAL);
     glyphsOf(
-        text, 0, width, [&](std::size_t, char32_t c, int) { appendDrawn(out, c); },
+        text, 0, width, usual, [&](std::size_t, char32_t c, int) { appendDrawn(out, c); },
         [&](std::size_t, std::string_view mark) {
             if (out.empty()) {
                 out += ' ';
@@ -362,9 +370,10 @@ void Layout::layText(std::string_view now, std::size_t textKept, std::size_t tex
     std::size_t laid = from;
     std::size_t pieceEnd = std::max(std::min(hintFrom, now.size()), from);
     int hintRows = -1;
+    ColumnReader reader(d.widths);
     while (true) {
         const std::size_t placed = laid == from ? textKept : d.textGlyphs.size();
-        glyphsOf(now.substr(laid, pieceEnd - laid), laid, d.width, add, join);
+        glyphsOf(now.substr(laid, pieceEnd - laid), laid, d.width, reader, add, join);
         at = d.place(d.textGlyphs, placed, at, d.textColumn, d.textPadded, d.textWide);
         laid = pieceEnd;
         if (hintRows < 0 && lastRow >= 0 && !d.oneRow) {
@@ -375,6 +384,7 @@ void Layout::layText(std::string_view now, std::size_t textKept, std::size_t tex
         }
         pieceEnd = characterStart(now, std::min(now.size(), laid + PIECE));
     }
+    d.disputed |= reader.met();
     // The text as laid out, copied from where it changed only.
     const std::size_t textSame = std::min(textDiffer, laid);
     d.text.resize(std::min(textSame, d.text.size()));
@@ -444,7 +454,8 @@ std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view tex
             appendDrawn(fresh, c);
             d.promptGlyphs.push_back({source, start, bytesKept + fresh.size() - start, columns, 0});
         };
-        glyphsOf(prompt.substr(from), from, width, add,
+        ColumnReader reader(d.widths);
+        glyphsOf(prompt.substr(from), from, width, reader, add,
                  [&](std::size_t source, std::string_view mark) {
                      if (d.promptGlyphs.empty()) {
                          add(source, U' ', 1);  // nothing before it to join
@@ -452,6 +463,7 @@ std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view tex
                      fresh.append(mark);
                      d.promptGlyphs.back().length += mark.size();
                  });
+        d.disputed |= reader.met();
         d.bytes.replace(bytesKept, d.textBytes - bytesKept, fresh);
         d.textBytes = bytesKept + fresh.size();
         d.prompt.assign(prompt);
@@ -505,8 +517,9 @@ std::string filled(std::string_view text, int width) {
     width = std::max(width, 1);
     std::string out;
     int column = 0;
+    ColumnReader usual(USUAL);
     glyphsOf(
-        text, 0, width,
+        text, 0, width, usual,
         [&](std::size_t, char32_t c, int columns) {
             if (column + columns > width) {
                 out.append(static_cast<std::size_t>(width - column), ' ');
@@ -529,8 +542,9 @@ int rowsOf(std::string_view text, int width) {
     width = std::max(width, 1);
     int row = 0;
     int column = 0;
+    ColumnReader usual(USUAL);
     glyphsOf(
-        text, 0, width,
+        text, 0, width, usual,
         [&](std::size_t, char32_t, int columns) {
             if (column + columns > width) {
                 ++row;
@@ -550,8 +564,9 @@ std::size_t lastRowStart(std::string_view text, int width) {
     width = std::max(width, 1);
     std::size_t start = 0;
     int column = 0;
+    ColumnReader usual(USUAL);
     glyphsOf(
-        text, 0, width,
+        text, 0, width, usual,
         [&](std::size_t source, char32_t, int columns) {
             if (column + columns > width) {
                 column = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "editor/marks.h"
+#include "editor/widths.h"
 
 namespace editor {
 
@@ -99,6 +100,14 @@ public:
     // after the change: it tells the painter how the terminal moved the rows
     // of the line (see screen.h).
     void resize(Size size, std::string& out, std::optional<CursorReport> report = std::nullopt);
+
+    // The graphemes that terminals draw in different widths (widths.h):
+    // the kinds drawn so far, a bit each, and how the terminal was found to
+    // draw the sample of one, which the line is drawn by from the next
+    // drawing on. Whether that changes the rule: the line is then drawn
+    // again whole at the next `resize`, or at the next key.
+    [[nodiscard]] unsigned disputed() const;
+    bool measured(Disputed kind, int columns);
 
     // The screen no longer shows the line (after a stop and `fg`): it is
     // drawn afresh on a row of its own.

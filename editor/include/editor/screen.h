@@ -56,6 +56,17 @@ public:
     // the next draw draws the whole line again, as for a new size.
     void resized() { sized = true; }
 
+    // The graphemes that terminals disagree on are drawn by `widths` from
+    // the next draw on, which draws the whole line again when that changes them.
+    void measured(const Widths& widths) {
+        if (layout.rule(widths)) {
+            sized = true;
+        }
+    }
+
+    // The kinds of those graphemes laid out so far, a bit each (widths.h).
+    [[nodiscard]] unsigned disputed() const { return layout.disputed; }
+
     // Moves the cursor past the end of what was drawn and onto a fresh row,
     // so that what follows (a reply, a listing, "^C") goes below the line;
     // the next draw starts afresh there.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editor/marks.h"
+#include "editor/widths.h"
 
 namespace editor {
 
@@ -112,6 +113,23 @@ public:
     // time; nothing when there is that much.
     void reserve(std::size_t room);
 
+    // The rule that the graphemes terminals disagree on are laid out by; a
+    // new one has the next `layOut` lay everything out again (the glyphs
+    // stay as they are until then, where the last drawing put them).
+    // Whether that changed it.
+    bool rule(const Widths& now) {
+        if (now == widths) {
+            return false;
+        }
+        widths = now;
+        prompt.clear();
+        text.clear();
+        return true;
+    }
+
+    // The disputed kinds laid out so far (see widths.h), a bit each.
+    unsigned disputed = 0;
+
     friend std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view text,
                               std::size_t cursor, int width, bool oneRow, bool keep,
                               std::size_t unchanged, const Styles& styles, int lastRow);
@@ -163,6 +181,7 @@ private:
               std::size_t& firstPadded, std::size_t& firstWide) const;
 
     bool oneRow = false;
+    Widths widths;
     std::string bytes;  // what is written for the prompt's glyphs, then for the text's
     std::vector<Stored> promptGlyphs;
     std::vector<Stored> textGlyphs;
