@@ -1,10 +1,18 @@
 // Fuzz target: the line editor against a model of its key table, written
 // apart from the editor's code. The first byte is the terminal's width (1 to
-// 200 columns), the second how many bytes each read of the terminal brings
-// (1 to 16; the line is drawn after each read, as the editor draws keys typed
-// ahead); the rest are the bytes typed. After every byte, the line the
-// editor holds and its cursor must be the model's, and so must what the byte
-// made of it: a line entered (and which), the end of the input, a line
+// 200 columns); the second how many bytes each read of the terminal brings
+// (its low four bits: 1 to 16, or with 0x40 256 to 4096 by 256; the line is
+// drawn after each read, as the editor draws keys typed ahead), and with its
+// bits 0x30 how the terminal takes a change of size: never changed (0), cut
+// as xterm does (1 or 3), wrapped again as tmux does (2). The rest are the
+// bytes typed, where the terminal changes its size at 0xFE, no byte of UTF-8,
+// followed by the new width and how the terminal answers the cursor report
+// asked then: at once, late (after as many bytes typed as the bits 0x1C say,
+// read as keys), or never; a terminal that cuts takes the rows from the
+// bits 0xE0 too. With the second byte's bit 0x80, 0xFF 0xFE stands for a
+// run of the byte before it (STRETCH). After every byte, the line the editor
+// holds and its cursor must be the model's, and so must what the byte made of
+// it: a line entered (and which), the end of the input, a line
 // withdrawn, a stop or a quit. The model knows every key of the table (text,
 // moves, deletions, kills and yanks, Ctrl-T, undo, the history, the
 // searches, Tab over the completion below, pastes) as the common terminals
@@ -16,8 +24,8 @@
 // not by the editor's table. What is drawn, fed to a small VT100 screen at
 // each line's end and at the end of the input, uses only what that screen
 // knows and shows the prompt and the line on the rows above the cursor once
-// it is entered (unless its first row went off the top of the screen while
-// it was edited).
+// it is entered, as one line that wraps from row to row (unless its first
+// row went off the top of the screen while it was edited).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +33,7 @@
 #include <cstdlib>
 #include <deque>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -1151,24 +1160,55 @@ std::size_t lastClear(std::string_view drawn) {
 
 // ---- The screen ----
 
+// Shows the screen's rows, each wrapping into the next marked with '+', and
+// the cursor, before a check about them fails.
+void dump(const Screen& screen) {
+    for (int r = 0; r < screen.rows(); ++r) {
+        std::fprintf(stderr, "%c|%s\n", screen.wraps(r) ? '+' : ' ', screen.row(r).c_str());
+    }
+    std::fprintf(stderr, "cursor at row %d, column %d\n", screen.cursorRow(), screen.cursorColumn());
+}
+
+void checkRows(bool holds, const Screen& screen, const char* what) {
+    if (!holds) {
+        dump(screen);
+    }
+    check(holds, what);
+}
+
 // After Enter: the rows above the cursor, up from the one just above it,
-// hold the prompt and the line, as the painter says it shows them.
+// hold the prompt and the line, as the painter says it shows them, and they
+// are one line for the terminal: each wraps into the next, the last ends
+// there, and (`fresh`) the row above the first does not wrap into it.
 // A drawing afresh (after Ctrl-L, a listing, a stop) shows the prompt from
 // its last row on.
-void checkScreen(const Screen& screen, std::string_view line) {
+void checkScreen(const Screen& screen, std::string_view line, bool fresh) {
     const std::string_view prompt = PROMPT;
     const int width = screen.columns();
     const std::string expected = editor::filled(std::string(prompt) + std::string(line), width);
     const std::string tail = editor::filled(
         std::string(prompt.substr(editor::lastRowStart(prompt, width))) + std::string(line), width);
     check(screen.cursorColumn() == 0, "the line entered is not left on a fresh row");
-    for (int first = screen.cursorRow() - 1; first >= 0; --first) {
-        const std::string there = screen.text(first, screen.cursorRow() - 1);
-        if (there == expected || there == tail) {
+    const int last = screen.cursorRow() - 1;
+    for (const std::string* shows : {&expected, &tail}) {
+        for (int first = last; first >= 0; --first) {
+            if (screen.text(first, last) != *shows) {
+                continue;
+            }
+            if (width == 1) {
+                return;  // a row of one column cannot be emptied but whole, which ends its wrap
+            }
+            for (int r = first; r < last; ++r) {
+                checkRows(screen.wraps(r), screen,
+                          "a row of the line entered does not wrap into the next");
+            }
+            checkRows(!screen.wraps(last), screen, "the line entered wraps into the row after it");
+            checkRows(!fresh || first == 0 || !screen.wraps(first - 1), screen,
+                      "the row above the line entered wraps into it");
             return;
         }
     }
-    check(false, "the screen does not show the prompt and the line entered");
+    checkRows(false, screen, "the screen does not show the prompt and the line entered");
 }
 
 // The screen, fed what was drawn in pieces of a line or more; and where the
@@ -1202,13 +1242,46 @@ public:
         }
     }
 
+    // The terminal takes a new size as `rewraps` says: it wraps its rows
+    // again on the new width (tmux), or cuts them (xterm), where the line's
+    // first row stays, unless it scrolls off the top.
+    void resize(int columns, int rows, bool rewraps) {
+        if (columns == screen.columns() && rows == screen.rows()) {
+            return;  // the same size: the terminal changes nothing
+        }
+        if (!rewraps) {
+            screen.resize(columns, rows);
+            whole = whole && firstRow() >= 0;
+            return;
+        }
+        // The line's rows up to the cursor's, wrapped again, take at most as
+        // many rows as their cells fill when each row holds one column less
+        // than the width (a wide character that does not fit), one more for
+        // each row that ends without wrapping.
+        const int first = firstRow();
+        int cells = 0;
+        int breaks = 0;
+        for (int r = std::max(first, 0); r <= screen.cursorRow(); ++r) {
+            cells += screen.columns();
+            breaks += r < screen.cursorRow() && !screen.wraps(r) ? 1 : 0;
+        }
+        screen.reflow(columns);
+        const int rowsAbove = (cells + std::max(columns - 1, 1) - 1) / std::max(columns - 1, 1)
+                              + breaks - 1;
+        top = screen.cursorRow() - rowsAbove;  // as high as the line can start
+        base = screen.scrolled();
+        whole = whole && first >= 0 && top >= 0;
+    }
+
     bool whole = true;  // no row of the line has gone off the top
 
 private:
     void take(std::string_view bytes) {
         screen.feed(bytes);
-        whole = whole && top - (screen.scrolled() - base) >= 0;
+        whole = whole && firstRow() >= 0;
     }
+
+    [[nodiscard]] int firstRow() const { return top - (screen.scrolled() - base); }
 
     Screen& screen;
     int top = 0;
@@ -1219,14 +1292,27 @@ bool insideCharacter(std::string_view text, std::size_t at) {
     return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80;
 }
 
+// How the terminal of an input takes a change of size, and the byte that
+// stands for one among the keys (0xFE, which is no UTF-8) where it changes.
+enum class Terminal { Fixed, Cuts, Rewraps };
+constexpr unsigned char RESIZE = 0xfe;
+
+// How the terminal answers the cursor report asked after a change of size.
+enum class Answer { AtOnce, Late, Never };
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) {
         return 0;
     }
-    const int width = 1 + data[0] % 200;
-    const std::size_t read = 1 + data[1] % 16;
+    int width = 1 + data[0] % 200;
+    int rows = ROWS;
+    const unsigned how = data[1];
+    const std::size_t read = (how & 0x40u) != 0 ? 256 * (1 + how % 16) : 1 + how % 16;
+    const unsigned kind = (how >> 4) & 3u;
+    const Terminal terminal = kind == 0 ? Terminal::Fixed : kind == 2 ? Terminal::Rewraps
+                                                                      : Terminal::Cuts;
     // With the top bit of the second byte set, the two bytes 0xff 0xfe (no
     // UTF-8) stand for the byte before them another STRETCH times, while the
     // keys stay under STRETCHED bytes: pastes and lines past the line's room
@@ -1235,12 +1321,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // end, so that a run costs no more than its length.
     constexpr std::size_t STRETCH = 1024;
     constexpr std::size_t STRETCHED = 20000;
-    const bool stretch = (data[1] & 0x80) != 0;
+    const bool stretch = (how & 0x80u) != 0;
     std::string keys;
     std::vector<bool> inRun;
     for (std::size_t k = 2; k < size; ++k) {
         if (stretch && data[k] == 0xff && k + 1 < size && data[k + 1] == 0xfe && !keys.empty()
-            && keys.size() + STRETCH < STRETCHED) {
+            && keys.size() + STRETCH < STRETCHED
+            && (terminal == Terminal::Fixed || static_cast<unsigned char>(keys.back()) != RESIZE)) {
             keys.append(STRETCH, keys.back());
             inRun.resize(keys.size(), true);
             inRun.back() = false;
@@ -1260,27 +1347,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     static Screen screen(1, 1);  // kept from one input to the next, for its memory
-    screen.reset(width, ROWS);
+    screen.reset(width, rows);
     Shown shown(screen);
     editor::Editor edit(complete, {});
     Model model;
     static std::string out;  // what is drawn, kept from one input to the next for its memory
     out.clear();
+    bool guessed = false;  // the line was drawn again after a change of size with no answer
     const auto begin = [&] {
         shown.feed(out);
         shown.begin();
         model.begin();
-        edit.begin(PROMPT, {width, ROWS}, out);
+        guessed = false;
+        edit.begin(PROMPT, {width, rows}, out);
     };
-    begin();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(keys[i]);
+    // Gives the editor and the model one byte, and checks what it made.
+    // `compare`: the line too, not only the event (see STRETCH).
+    const auto key = [&](std::size_t i, unsigned char byte, bool compare) {
         const editor::Event event = edit.take(byte, out);
         const editor::Event expected = model.feed(byte);
         const std::string_view text = edit.text();
         if (!model.lost
             && (event != expected
-                || (!inRun[i] && (!same(text, model.text) || edit.cursor() != model.cursor)))) {
+                || (compare && (!same(text, model.text) || edit.cursor() != model.cursor)))) {
             std::fprintf(stderr,
                          "after byte %zu: the editor has \"%.*s\" at %zu (event %d), "
                          "the model \"%s\" at %zu (event %d)\n",
@@ -1309,7 +1398,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             shown.feed(out);
             if (shown.whole) {
-                checkScreen(screen, body);
+                checkScreen(screen, body, !guessed);
             }
             begin();
             break;
@@ -1320,10 +1409,68 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case editor::Event::Suspend: edit.redraw(out); break;
         case editor::Event::None: break;
         }
-        if ((i + 1) % read == 0) {
-            edit.draw(out);  // the end of a read
+    };
+
+    begin();
+    std::size_t inRead = 0;     // bytes of the read so far
+    std::string late;           // answers still to come, as keys
+    std::size_t lateAfter = 0;  // after how many more bytes typed
+    // Types one byte: the answers due come first, and a read ends after `read` bytes.
+    const auto type = [&](std::size_t i, unsigned char byte) {
+        if (!late.empty() && lateAfter == 0) {
+            for (const char c : late) {
+                typed[static_cast<unsigned char>(c)] = true;
+                key(i, static_cast<unsigned char>(c), true);
+            }
+            late.clear();
         }
+        key(i, byte, !inRun[i]);
+        lateAfter -= lateAfter > 0 ? 1 : 0;
+        if (++inRead == read) {
+            edit.draw(out);  // the end of a read
+            inRead = 0;
+        }
+    };
+    for (std::size_t i = 0; i < keys.size();) {
+        const auto byte = static_cast<unsigned char>(keys[i]);
+        if (terminal != Terminal::Fixed && byte == RESIZE) {
+            // A change of size, between two reads: RESIZE, the width, and how
+            // the terminal answers (the low two bits; for a late answer, how
+            // many bytes typed come before it; for a terminal that cuts, the
+            // rows too).
+            if (i + 2 >= keys.size()) {
+                break;
+            }
+            const auto manner = static_cast<unsigned char>(keys[i + 2]);
+            width = 1 + static_cast<unsigned char>(keys[i + 1]) % 200;
+            if (terminal == Terminal::Cuts) {
+                rows = 1 + ((manner >> 5) + ROWS - 1) % ROWS;
+            }
+            i += 3;
+            check(model.lost || same(edit.text(), model.text), "the line is not the model's");
+            edit.draw(out);
+            shown.feed(out);
+            shown.resize(width, rows, terminal == Terminal::Rewraps);
+            const editor::CursorReport report{screen.cursorRow() + 1, screen.cursorColumn() + 1};
+            const Answer answer = (manner & 3u) == 1   ? Answer::Late
+                                  : (manner & 3u) == 2 ? Answer::Never
+                                                       : Answer::AtOnce;
+            if (answer == Answer::Late) {
+                late += "\x1b[" + std::to_string(report.row) + ";" + std::to_string(report.column)
+                        + "R";
+                lateAfter = (manner >> 2) & 7u;
+            }
+            guessed = guessed || answer != Answer::AtOnce;
+            edit.resize({width, rows}, out,
+                        answer == Answer::AtOnce ? std::optional(report) : std::nullopt);
+            shown.feed(out);
+            inRead = 0;
+            continue;
+        }
+        type(i, byte);
+        ++i;
     }
+    check(model.lost || same(edit.text(), model.text), "the line is not the model's");
     edit.draw(out);
     shown.feed(out);
     return 0;

@@ -18,6 +18,7 @@ character is undefined for the program, as a Windows console has none.
 import os
 import shlex
 import sys
+import tempfile
 import time
 import unittest
 
@@ -31,14 +32,18 @@ EMPTY = "()-()-()-()-()-()-()"
 class Console(TmuxSession):
     """One tmux session of 80 by 24 running the program under wine in sh."""
 
-    def __init__(self):
+    def __init__(self, history=None):
         # Wine may take a while to start the program, with nothing shown.
         super().__init__("wine", quiet=20.0)
-        # No history file: each test starts with none.
-        command = (f"clear; stty susp undef; LC_ALL=C.UTF-8 WINEDEBUG=-all INTSET_HISTORY= "
-                   f"{shlex.quote(WINE)} "
-                   f"{shlex.quote(BIN)}; echo status=$?")
-        self.tmux("send-keys", "-l", command)
+        # No history file unless one is named: each test starts with none.
+        named = f"INTSET_HISTORY={shlex.quote(history or '')} "
+        self.command = (f"clear; stty susp undef; LC_ALL=C.UTF-8 WINEDEBUG=-all {named}"
+                        f"{shlex.quote(WINE)} {shlex.quote(BIN)}; echo status=$?")
+        self.start()
+
+    def start(self):
+        """Runs the program, on a clear screen."""
+        self.tmux("send-keys", "-l", self.command)
         self.tmux("send-keys", "Enter")
         self.wait_for("the first prompt", lambda screen: screen.startswith("set>"))
 
@@ -171,6 +176,23 @@ class AtAWindowsConsole(unittest.TestCase):
         c.wait_text(f"set> show\n{EMPTY}\nset> abc")
         c.keys("C-u", "C-z")
         self.ended(0, f"set> show\n{EMPTY}\nset>")
+
+
+class HistoryAtAWindowsConsole(unittest.TestCase):
+    def test_lines_typed_come_back_with_up_in_the_next_run(self):
+        with tempfile.TemporaryDirectory() as folder:
+            console = Console("Z:" + folder.replace("/", "\\") + "\\history")
+            try:
+                console.keys("add 5", "Enter", "quit", "Enter")
+                console.wait_text("set> quit\nstatus=0")
+                console.start()
+                console.keys("Up", "Up", "Enter", "show", "Enter")
+                console.wait_text("set> add 5\nset> show\n()-()-()-()-(5)-()-()\nset>")
+            finally:
+                console.close()
+            with open(os.path.join(folder, "history"), "rb") as f:
+                self.assertEqual(f.read(), b"add 5\nquit\nadd 5\nshow\n")
+
 
 if __name__ == "__main__":
     BIN = os.path.abspath(sys.argv.pop(2))
