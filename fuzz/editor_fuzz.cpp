@@ -14,8 +14,8 @@
 // holds and its cursor must be the model's, and so must what the byte made of
 // it: a line entered (and which), the end of the input, a line
 // withdrawn, a stop or a quit. The model knows every key of the table (text,
-// moves, deletions, kills and yanks, Ctrl-T, undo, the history, the
-// searches, Tab over the completion below, pastes) as the common terminals
+// moves, deletions, kills and yanks, Ctrl-T, undo, the history and the hint
+// it gives, the searches, Tab over the completion below, pastes) as the common terminals
 // send them; at a sequence it does not know it gives up for the rest of the
 // input, and only weaker things are checked: the line holds no control
 // character and no byte that was not typed as text, and the cursor stays on
@@ -619,9 +619,36 @@ private:
     }
 
     void act(Do does, char32_t code) {
+        // A key that ends a search acts on the line found, where no hint was shown.
+        const bool hinted = !searching;
         if (does != Do::Nothing && !(searching && searchKey(does, code))) {
-            last = lineKey(does, code);
+            last = hinted && takeHint(does) ? Last::Other : lineKey(does, code);
         }
+    }
+
+    // Right, End or Alt-F at the line's end: the rest of the newest history
+    // line longer than the line that begins with it goes in, or its first
+    // word; false where there is none.
+    bool takeHint(Do does) {
+        if ((does != Do::Right && does != Do::End && does != Do::WordRight) || text.empty()
+            || cursor != text.size()) {
+            return false;
+        }
+        for (std::size_t i = history.size(); i-- > 0;) {
+            const std::string& line = history[i].text;
+            if (line.size() > text.size() && line.compare(0, text.size(), text) == 0) {
+                std::string rest = line.substr(text.size());
+                if (does == Do::WordRight) {
+                    std::swap(text, rest);  // the word's end in the hint alone
+                    const std::size_t end = wordEnd(0);
+                    std::swap(text, rest);
+                    rest.resize(end);
+                }
+                change(cursor, 0, rest, cursor + rest.size());
+                return true;
+            }
+        }
+        return false;
     }
 
     // A key during a search: whether it was one of the search's own; any
@@ -1302,6 +1329,21 @@ enum class Answer { AtOnce, Late, Never };
 
 }  // namespace
 
+// The marks: each byte x of the line, so that a key marks, unmarks and moves
+// marks as it types, deletes and recalls. Drawn, they change no byte of the
+// line, which the model checks at every byte, nor what the screen shows.
+std::size_t markX(std::string_view text, std::size_t unchanged, std::vector<editor::Mark>& marks) {
+    while (!marks.empty() && marks.back().to > unchanged) {
+        marks.pop_back();
+    }
+    for (std::size_t i = unchanged; i < text.size(); ++i) {
+        if (text[i] == 'x') {
+            marks.push_back({i, i + 1});
+        }
+    }
+    return unchanged;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) {
         return 0;
@@ -1349,7 +1391,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Screen screen(1, 1);  // kept from one input to the next, for its memory
     screen.reset(width, rows);
     Shown shown(screen);
-    editor::Editor edit(complete, {});
+    editor::Editor edit(complete, {}, markX);
     Model model;
     static std::string out;  // what is drawn, kept from one input to the next for its memory
     out.clear();
