@@ -374,6 +374,49 @@ TEST(LineMemory, UndoCountsEachStepAsTheBytesItHolds) {
     }
 }
 
+// The history keeps the newest lines that both of its bounds allow, as many
+// as fit: by count, by bytes, and by count again once short lines follow.
+TEST(LineMemory, TheHistoryKeepsTheNewestLinesItsBoundsAllow) {
+    const auto entered = [](std::size_t i, bool longest) {
+        std::string text = "add " + std::to_string(i);
+        if (longest) {
+            text.resize(Line::LONGEST, 'x');
+        }
+        return text;
+    };
+    struct Row {
+        const char* name;
+        std::size_t longLines;   // entered first
+        std::size_t shortLines;  // then
+    };
+    const Row rows[] = {
+        {"more lines than are kept", 0, Line::HISTORY + 10},
+        {"more bytes than are kept", 200, 0},
+        {"long lines, then short ones", 50, Line::HISTORY},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Counted line;
+        const std::size_t all = row.longLines + row.shortLines;
+        for (std::size_t i = 0; i < all; ++i) {
+            line.insert(entered(i, i < row.longLines));
+            line.enter();
+        }
+        const std::size_t kept = (*line).historySize();
+        if (row.shortLines == 0) {
+            // Each holds its text's block and a little more: as many as fit.
+            EXPECT_LE(kept * (Line::LONGEST + 1), Line::HISTORY_BYTES);
+            EXPECT_GE(kept, Line::HISTORY_BYTES / (Line::LONGEST + 1 + 256));
+        } else {
+            EXPECT_EQ(kept, Line::HISTORY);
+        }
+        line.apply(Command::Previous);
+        EXPECT_EQ((*line).text(), entered(all - 1, all - 1 < row.longLines));
+        line.apply(Command::First);
+        EXPECT_EQ((*line).text(), entered(all - kept, all - kept < row.longLines));
+    }
+}
+
 // A recalled line keeps its own steps, whichever lines are edited between.
 TEST(LineMemory, EachRecalledLineKeepsItsOwnSteps) {
     Counted line;
