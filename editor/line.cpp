@@ -37,16 +37,6 @@ std::size_t back(std::string_view text, std::size_t at, Predicate in) {
     return at;
 }
 
-std::size_t wordEnd(std::string_view text, std::size_t at) {
-    while (at < text.size() && !inWord(text, at)) {
-        at = nextGrapheme(text, at);
-    }
-    while (at < text.size() && inWord(text, at)) {
-        at = nextGrapheme(text, at);
-    }
-    return at;
-}
-
 // The bytes a string holds beyond itself, and a change or a list of them.
 std::size_t heapBytes(const std::string& text) {
     static const std::size_t inPlace = std::string().capacity();

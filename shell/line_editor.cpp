@@ -36,30 +36,36 @@ struct Owed {
 };
 
 // The questions where the cursor is that the terminal has not answered yet,
-// oldest first, over all the lines of the run. A terminal answers in the
-// order asked, so each answer is the oldest question's, also when it comes
-// after the wait for it has ended; an answer with no question left (a
-// terminal that answers twice) is no one's.
+// oldest first, over all the lines of the run, each asked after a change of
+// size (RESIZED) or to measure a kind of grapheme (editor::Disputed). A
+// terminal answers in the order asked, so each answer is the oldest
+// question's, also when it comes after the wait for it has ended; an answer
+// with no question left (a terminal that answers twice) is no one's.
+constexpr int RESIZED = -1;
+
 class Questions {
 public:
-    void ask(long long now) {
+    void ask(long long now, int purpose) {
         if (count == std::size(asked)) {
             drop();
         }
-        asked[(first + count++) % std::size(asked)] = now;
+        asked[(first + count++) % std::size(asked)] = {now, purpose};
     }
 
-    // An answer has come: whether it is the latest question's.
-    bool answered(long long now) {
+    // An answer has come: what its question was asked for, and whether it
+    // was the latest one; none when no question is left.
+    std::optional<int> answered(long long now, bool& latest) {
         if (!awaited(now)) {
-            return false;
+            return std::nullopt;
         }
+        const int purpose = asked[first].purpose;
         drop();
-        return count == 0;
+        latest = count == 0;
+        return purpose;
     }
 
     [[nodiscard]] bool awaited(long long now) {
-        while (count > 0 && now - asked[first] > LOST_MILLISECONDS) {
+        while (count > 0 && now - asked[first].at > LOST_MILLISECONDS) {
             drop();
         }
         return count > 0;
@@ -71,10 +77,22 @@ private:
         --count;
     }
 
-    long long asked[8] = {};  // when each was asked
+    struct Asked {
+        long long at;
+        int purpose;
+    };
+    Asked asked[8] = {};
     std::size_t first = 0;
     std::size_t count = 0;
 };
+
+// Where a sample grapheme is measured: on the cursor's row from its first
+// column, the cursor saved before (ESC 7) and put back after (ESC 8), and
+// the line then drawn again over it. No terminal narrower than this is
+// measured: a sample must not wrap.
+constexpr std::string_view SAVE_CURSOR = "\x1b" "7\r";
+constexpr std::string_view RESTORE_CURSOR = "\x1b" "8";
+constexpr int MEASURED_COLUMNS = 8;
 
 // What comes next: what a wait for an answer left to act on, else a read.
 Input next(Editing& terminal, std::string_view& bytes, std::optional<Owed>& owed) {
@@ -91,8 +109,10 @@ Input next(Editing& terminal, std::string_view& bytes, std::optional<Owed>& owed
 
 struct LineEditor::State {
     // The history of earlier runs comes first.
-    State(editor::Complete complete, editor::Options options)
-        : editor(std::move(complete), options), dumb(options.dumb), history(historyPlace()) {
+    State(editor::Complete complete, editor::Options options, editor::MarkLine marks)
+        : editor(std::move(complete), options, std::move(marks)),
+          dumb(options.dumb),
+          history(historyPlace()) {
         for (const std::string& line : history.read()) {
             editor.remember(line);
         }
@@ -115,18 +135,47 @@ struct LineEditor::State {
             report = askCursor(terminal, size, owed);
         }
         editor.resize(size, drawing, report);
+        remeasured = false;  // drawn by the rule as measured
         return ahead;
     }
 
     // Bytes read while no answer is awaited: the answers among them, which
-    // the editor drops, are counted off the questions still unanswered.
-    void listen(std::string_view bytes) {
+    // the editor drops, are counted off the questions still unanswered, and
+    // a measure that changes how the line is drawn draws it again whole
+    // (on a window of `size`).
+    void listen(std::string_view bytes, editor::Size size) {
         if (questions.awaited(editor::terminal::milliseconds())) {
             editor::CursorReport answer;
             for (const char byte : bytes) {
                 hear(static_cast<unsigned char>(byte), answer);
             }
         }
+        if (std::exchange(remeasured, false)) {
+            editor.resize(size, drawing);
+        }
+    }
+
+    // Measures each kind of grapheme that terminals draw in different
+    // widths, once a run, when the line first shows one: a sample is
+    // written, the terminal asked where the cursor went, and the line drawn
+    // again whole over it (on a window of `size`). The answer comes later.
+    void measure(editor::Size size) {
+        const unsigned wanted = editor.disputed() & ~measuredKinds;
+        if (wanted == 0 || dumb || size.columns < MEASURED_COLUMNS) {
+            return;
+        }
+        for (unsigned k = 0; k < editor::DISPUTED_KINDS; ++k) {
+            const auto kind = static_cast<editor::Disputed>(k);
+            if ((wanted & editor::bitOf(kind)) != 0) {
+                asking(static_cast<int>(k));
+                drawing += SAVE_CURSOR;
+                drawing += editor::Widths::sample(kind);
+                drawing += ASK_CURSOR;
+                drawing += RESTORE_CURSOR;
+            }
+        }
+        measuredKinds |= wanted;
+        editor.resize(size, drawing);
     }
 
 private:
@@ -168,17 +217,22 @@ private:
 
     // Writes the question; false when the terminal cannot take it.
     bool ask(Editing& terminal, long long& deadline) {
+        if (!terminal.write(ASK_CURSOR)) {
+            return false;
+        }
+        deadline = asking(RESIZED) + ANSWER_MILLISECONDS;
+        return true;
+    }
+
+    // A question is asked now, for `purpose`; returns the time.
+    long long asking(int purpose) {
         const long long now = editor::terminal::milliseconds();
         if (!questions.awaited(now)) {
             answers = editor::KeyReader();  // read from the first byte after the question
             answers.awaitReport(true);
         }
-        if (!terminal.write(ASK_CURSOR)) {
-            return false;
-        }
-        questions.ask(now);
-        deadline = now + ANSWER_MILLISECONDS;
-        return true;
+        questions.ask(now, purpose);
+        return now;
     }
 
     // The bytes of one read while an answer is awaited: each goes to
@@ -201,15 +255,24 @@ private:
     }
 
     // What a byte read means for the questions: nothing, or it ends an
-    // answer (in `answer`), to the latest one or to another.
+    // answer (in `answer`), to the latest question after a change of size
+    // or to another. An answer to a measure is taken at once: the sample
+    // went from the first column, and the cursor is after it.
     enum class Heard : unsigned char { Nothing, Other, Latest };
     Heard hear(unsigned char byte, editor::CursorReport& answer) {
         for (const editor::Key& key : answers.feed(byte)) {
-            if (key.name == editor::KeyName::CursorReport) {
-                answer = {key.row, key.column};
-                return questions.answered(editor::terminal::milliseconds()) ? Heard::Latest
-                                                                            : Heard::Other;
+            if (key.name != editor::KeyName::CursorReport) {
+                continue;
             }
+            answer = {key.row, key.column};
+            bool latest = false;
+            const std::optional<int> purpose =
+                questions.answered(editor::terminal::milliseconds(), latest);
+            if (purpose && *purpose != RESIZED) {
+                remeasured = editor.measured(static_cast<editor::Disputed>(*purpose),
+                                             key.column - 1) || remeasured;
+            }
+            return latest && purpose == RESIZED ? Heard::Latest : Heard::Other;
         }
         return Heard::Nothing;
     }
@@ -230,9 +293,12 @@ public:
 private:
     Questions questions;        // the questions where the cursor is still unanswered
     editor::KeyReader answers;  // reads their answers
+    unsigned measuredKinds = 0;  // the kinds of grapheme measured, a bit each
+    bool remeasured = false;     // a measure changed how the line is drawn
 };
 
-std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete) {
+std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete,
+                                             editor::MarkLine marks) {
     if (!editor::terminal::open(in, out)) {
         return nullptr;
     }
@@ -242,7 +308,8 @@ std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete
         return editor::Matches{found.typed, std::move(found.words), found.more, found.complete};
     };
     return std::unique_ptr<LineEditor>(
-        new LineEditor(std::make_unique<State>(std::move(matches), editor::terminal::options())));
+        new LineEditor(std::make_unique<State>(std::move(matches), editor::terminal::options(),
+                                               std::move(marks))));
 }
 
 LineEditor::LineEditor(std::unique_ptr<State> opened) : state(std::move(opened)) {}
@@ -352,6 +419,9 @@ LineRead Reading::end(editor::Event event, std::string_view& line) {
 
 void Reading::show() {
     shown = shown || !state.drawing.empty();
+    if (shown) {
+        state.measure(size);
+    }
     write();
     Editing::showing(shown ? state.editor.rowsBelowCursor() : -1);
     state.ahead.clear();  // all fed
@@ -361,7 +431,7 @@ void Reading::show() {
 std::optional<LineRead> Reading::await() {
     switch (next(terminal, bytes, owed)) {
     case Input::Bytes:
-        state.listen(bytes);
+        state.listen(bytes, size);
         // Room for the rest of one read, or what comes while a resize
         // waits, made once keys have come: not before the prompt, which a
         // program's start waits for, nor between it and the first read,

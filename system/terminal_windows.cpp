@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -207,6 +208,8 @@ Options options() {
     options.quit = false;     // no SIGQUIT on Windows: Ctrl-\ does nothing
     options.suspend = false;  // nor job control: Ctrl-Z never stops the program,
     options.zEnds = true;     // and at an empty line it ends the input
+    const char* const noColour = std::getenv("NO_COLOR");
+    options.colour = noColour == nullptr || *noColour == '\0';
     return options;
 }
 

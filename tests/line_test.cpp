@@ -233,6 +233,86 @@ TEST(Line, FindsTheSameGraphemesEitherWay) {
     }
 }
 
+// Two characters side by side, one grapheme or two, walked either way: each
+// pair of Hangul's kinds as Unicode spells syllables (a leading consonant
+// joins what may follow it, a vowel or an open syllable a vowel or a final
+// consonant, a final consonant or a closed syllable a final consonant), the
+// first and last of each range, and what joins anything.
+TEST(Line, JoinsTwoCharactersAsUnicodeSays) {
+    struct Pair {
+        const char* name;
+        std::string first;
+        std::string second;
+        bool joined;
+    };
+    const std::string L = "\u1100";
+    const std::string V = "\u1161";
+    const std::string T = "\u11a8";
+    const std::string LV = "\uac00";
+    const std::string LVT = "\uac01";
+    const Pair rows[] = {
+        {"L L", L, L, true},
+        {"L V", L, V, true},
+        {"L T", L, T, false},
+        {"L LV", L, LV, true},
+        {"L LVT", L, LVT, true},
+        {"V L", V, L, false},
+        {"V V", V, V, true},
+        {"V T", V, T, true},
+        {"V LV", V, LV, false},
+        {"V LVT", V, LVT, false},
+        {"T L", T, L, false},
+        {"T V", T, V, false},
+        {"T T", T, T, true},
+        {"T LV", T, LV, false},
+        {"T LVT", T, LVT, false},
+        {"LV L", LV, L, false},
+        {"LV V", LV, V, true},
+        {"LV T", LV, T, true},
+        {"LV LV", LV, LV, false},
+        {"LV LVT", LV, LVT, false},
+        {"LVT L", LVT, L, false},
+        {"LVT V", LVT, V, false},
+        {"LVT T", LVT, T, true},
+        {"LVT LV", LVT, LV, false},
+        {"LVT LVT", LVT, LVT, false},
+        {"the last leading consonant", "\u115f", V, true},
+        {"the leading consonants of Extended-A", "\ua960", "\ua97c", true},
+        {"the first vowel", L, "\u1160", true},
+        {"the last vowel", L, "\u11a7", true},
+        {"the vowels of Extended-B", "\ud7b0", "\ud7c6", true},
+        {"the last final consonant", T, "\u11ff", true},
+        {"the final consonants of Extended-B", "\ud7cb", "\ud7fb", true},
+        {"the 28th syllable is open again", "\uac1c", V, true},
+        {"the 27th is closed", "\uac1b", V, false},
+        {"the last syllable is closed", "\ud7a3", T, true},
+        {"past the last syllable", "\ud7a4", T, false},
+        {"before the first syllable", "\uabff", T, false},
+        {"a syllable, then a letter", LV, "a", false},
+        {"a mark joins a syllable", LVT, "\u0301", true},
+        {"a mark joins a letter", "a", "\u0308", true},
+        {"a mark of the last plane's range", "a", "\U000E0100", true},
+        {"a variation selector", "\u2764", "\ufe0f", true},
+        {"a skin tone", "\U0001F44D", "\U0001F3FB", true},
+        {"the zero-width joiner", "\U0001F468", "\u200d", true},
+        {"two letters", "a", "b", false},
+        {"two ideographs", "\u65e5", "\u672c", false},
+        {"two emoji", "\U0001F600", "\U0001F600", false},
+        {"a control character and a mark", "\x01", "\u0301", false},
+        {"a letter and a control character", "a", "\x01", false},
+        {"the zero-width joiner and a control character", "\u200d", "\x01", false},
+        {"two regional indicators", "\U0001F1EB", "\U0001F1F7", true},
+        {"a regional indicator and a letter", "\U0001F1EB", "a", false},
+    };
+    for (const Pair& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string text = row.first + row.second;
+        const std::size_t cut = row.joined ? text.size() : row.first.size();
+        EXPECT_EQ(editor::nextGrapheme(text, 0), cut);
+        EXPECT_EQ(editor::previousGrapheme(text, text.size()), row.joined ? 0 : row.first.size());
+    }
+}
+
 // From any byte, even of text that is not UTF-8, the steps go by at least a
 // byte and stay within the text.
 TEST(Line, StepsByGraphemesThroughAnyBytes) {
@@ -713,7 +793,7 @@ TEST(Editor, ShowsTheSearchInPlaceOfThePrompt) {
         {"failed", CTRL_R + "42x", "(failed reverse-i-search)`42x': add 4242", 38},
         {"forward", CTRL_R + "42" + CTRL_R + CTRL_S, "(i-search)`42': add 4242", 20},
         {"failed forward", CTRL_S + "4", "(failed i-search)`4':", 22},
-        {"aborted", "ad" + CTRL_R + "42" + CTRL_G, "set> ad", 7},
+        {"aborted", "ad" + CTRL_R + "42" + CTRL_G, "set> add 4242", 7},  // with the hint after it
         {"ended by a move", CTRL_R + "42" + LEFT, "set> add 4242", 10},
         {"ended by Tab", CTRL_R + "42\t", "set> add 4242", 11},
     };

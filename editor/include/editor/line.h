@@ -89,8 +89,10 @@ public:
     // The cursor, as a byte offset into text() on a character's start.
     [[nodiscard]] std::size_t cursor() const { return point; }
     [[nodiscard]] const Search& search() const { return searching; }
-    // How many lines the history holds.
+    // How many lines the history holds, and each as it was entered, the
+    // oldest at 0.
     [[nodiscard]] std::size_t historySize() const { return history.size(); }
+    [[nodiscard]] std::string_view historyLine(std::size_t i) const { return history[i].text; }
 
     // How many bytes text() begins with as it was at the last drawn(): the
     // lowest place it changed at since then (all of it, if it did not), so
