@@ -12,18 +12,14 @@
 // bits 0xE0 too. With the second byte's bit 0x80, 0xFF 0xFE stands for a
 // run of the byte before it (STRETCH). After every byte, the line the editor
 // holds and its cursor must be the model's, and so must what the byte made of
-// it: a line entered (and which), the end of the input, a line
-// withdrawn, a stop or a quit. The model knows every key of the table (text,
-// moves, deletions, kills and yanks, Ctrl-T, undo, the history, the
-// searches, Tab over the completion below, pastes) as the common terminals
-// send them; at a sequence it does not know it gives up for the rest of the
-// input, and only weaker things are checked: the line holds no control
-// character and no byte that was not typed as text, and the cursor stays on
-// a character of the line. The model knows the hint too: Right, End and
-// Alt-F at the line's end take the rest of the newest history line that
-// begins with the line, or its next word, and Enter enters what was typed
-// or taken; the line is drawn with its runs of digits marked, which must
-// change no byte of it. The model groups characters into graphemes and
+// it: a line entered (and which), the end of the input, a line withdrawn, a
+// stop or a quit. The model knows every key of the table (text, moves,
+// deletions, kills and yanks, Ctrl-T, undo, the history and the hint it
+// gives, the searches, Tab over the completion below, pastes) as the common
+// terminals send them; at a sequence it does not know it gives up for the
+// rest of the input, and only weaker things are checked: the line holds no
+// control character and no byte that was not typed as text, and the cursor
+// stays on a character of the line. The model groups characters into graphemes and
 // words by classes written from Unicode's own files (character_classes.tab),
 // not by the editor's table. What is drawn, fed to a small VT100 screen at
 // each line's end and at the end of the input, uses only what that screen
@@ -92,47 +88,19 @@ editor::Matches complete(std::string_view before, std::size_t limit) {
     return found;
 }
 
-// Marks each run of ASCII digits, as the program marks what it will refuse:
-// the marks from the first that the change may have touched are found
-// again, and the first byte marked otherwise than it was is returned.
-std::size_t markDigits(std::string_view text, std::size_t unchanged,
-                       std::vector<editor::Mark>& marks) {
-    static std::vector<editor::Mark> old;
-    old.clear();
-    std::size_t from = std::min(unchanged, text.size());
-    while (!marks.empty() && marks.back().to >= from) {
-        from = std::min(from, marks.back().from);
-        old.push_back(marks.back());
+// The marks: each byte x of the line, so that a key marks, unmarks and moves
+// marks as it types, deletes and recalls. Drawn, they change no byte of the
+// line, which the model checks at every byte, nor what the screen shows.
+std::size_t markX(std::string_view text, std::size_t unchanged, std::vector<editor::Mark>& marks) {
+    while (!marks.empty() && marks.back().to > unchanged) {
         marks.pop_back();
     }
-    std::reverse(old.begin(), old.end());
-    const std::size_t kept = marks.size();
-    const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
-    for (std::size_t i = from; i < text.size();) {
-        if (!digit(i)) {
-            ++i;
-            continue;
-        }
-        const std::size_t start = i;
-        while (i < text.size() && digit(i)) {
-            ++i;
-        }
-        marks.push_back({start, i});
-    }
-    // The first mark found again that is not as it was, and where the two
-    // first differ.
-    for (std::size_t k = 0;; ++k) {
-        const bool before = k < old.size();
-        const bool now = kept + k < marks.size();
-        if (!before || !now) {
-            return before ? old[k].from : now ? marks[kept + k].from : text.size();
-        }
-        const editor::Mark& was = old[k];
-        const editor::Mark& is = marks[kept + k];
-        if (!(was == is)) {
-            return was.from != is.from ? std::min(was.from, is.from) : std::min(was.to, is.to);
+    for (std::size_t i = unchanged; i < text.size(); ++i) {
+        if (text[i] == 'x') {
+            marks.push_back({i, i + 1});
         }
     }
+    return unchanged;
 }
 
 // ---- The model ----
@@ -687,10 +655,36 @@ private:
     }
 
     void act(Do does, char32_t code) {
-        endedSearch = searching;
+        // A key that ends a search acts on the line found, where no hint was shown.
+        const bool hinted = !searching;
         if (does != Do::Nothing && !(searching && searchKey(does, code))) {
-            last = lineKey(does, code);
+            last = hinted && takeHint(does) ? Last::Other : lineKey(does, code);
         }
+    }
+
+    // Right, End or Alt-F at the line's end: the rest of the newest history
+    // line longer than the line that begins with it goes in, or its first
+    // word; false where there is none.
+    bool takeHint(Do does) {
+        if ((does != Do::Right && does != Do::End && does != Do::WordRight) || text.empty()
+            || cursor != text.size()) {
+            return false;
+        }
+        for (std::size_t i = history.size(); i-- > 0;) {
+            const std::string& line = history[i].text;
+            if (line.size() > text.size() && line.compare(0, text.size(), text) == 0) {
+                std::string rest = line.substr(text.size());
+                if (does == Do::WordRight) {
+                    std::swap(text, rest);  // the word's end in the hint alone
+                    const std::size_t end = wordEnd(0);
+                    std::swap(text, rest);
+                    rest.resize(end);
+                }
+                change(cursor, 0, rest, cursor + rest.size());
+                return true;
+            }
+        }
+        return false;
     }
 
     // A key during a search: whether it was one of the search's own; any
@@ -742,23 +736,11 @@ private:
         case Do::Suspend: event = editor::Event::Suspend; break;
         case Do::Quit: event = editor::Event::Quit; break;  // the line goes as the next begins
         case Do::Left: cursor = cursor > 0 ? stepBack(text, cursor) : 0; break;
-        case Do::Right:
-            if (!takeHint(does)) {
-                cursor = cursor < size ? stepOn(text, cursor) : size;
-            }
-            break;
+        case Do::Right: cursor = cursor < size ? stepOn(text, cursor) : size; break;
         case Do::Home: cursor = 0; break;
-        case Do::End:
-            if (!takeHint(does)) {
-                cursor = size;
-            }
-            break;
+        case Do::End: cursor = size; break;
         case Do::WordLeft: cursor = wordStart(cursor); break;
-        case Do::WordRight:
-            if (!takeHint(does)) {
-                cursor = wordEnd(text, cursor);
-            }
-            break;
+        case Do::WordRight: cursor = wordEnd(cursor); break;
         case Do::Yank:
             if (!killed.empty()) {
                 change(cursor, 0, killed, cursor + killed.size());
@@ -813,7 +795,7 @@ private:
             }
             return kill(from, cursor, true);
         }
-        case Do::KillWordForward: return kill(cursor, wordEnd(text, cursor), false);
+        case Do::KillWordForward: return kill(cursor, wordEnd(cursor), false);
         case Do::KillWordBack: return kill(wordStart(cursor), cursor, true);
         default: return Last::Other;
         }
@@ -853,42 +835,14 @@ private:
         return from;
     }
 
-    static std::size_t wordEnd(std::string_view in, std::size_t from) {
-        while (from < in.size() && !isWordCharacter(codeAt(in, from))) {
-            from = stepOn(in, from);
+    std::size_t wordEnd(std::size_t from) const {
+        while (from < text.size() && !isWordCharacter(codeAt(text, from))) {
+            from = stepOn(text, from);
         }
-        while (from < in.size() && isWordCharacter(codeAt(in, from))) {
-            from = stepOn(in, from);
+        while (from < text.size() && isWordCharacter(codeAt(text, from))) {
+            from = stepOn(text, from);
         }
         return from;
-    }
-
-    // The hint: the rest of the newest line of the history that is longer
-    // than the line and begins with it, shown at the line's end; none for
-    // an empty line.
-    [[nodiscard]] std::string_view hint() const {
-        if (text.empty() || cursor != text.size()) {
-            return {};
-        }
-        for (std::size_t i = history.size(); i-- > 0;) {
-            const std::string& candidate = history[i].text;
-            if (candidate.size() > text.size() && candidate.compare(0, text.size(), text) == 0) {
-                return std::string_view(candidate).substr(text.size());
-            }
-        }
-        return {};
-    }
-
-    // Right and End take the hint at the line's end, Alt-F its next word,
-    // as a change of its own; false where there is none.
-    bool takeHint(Do does) {
-        const std::string taken(hint());
-        if (taken.empty() || endedSearch) {
-            return false;
-        }
-        const std::string put = does == Do::WordRight ? taken.substr(0, wordEnd(taken, 0)) : taken;
-        change(cursor, 0, put, cursor + put.size());
-        return true;
     }
 
     // `length` bytes at `from` become `put`, the cursor then at `after`; an
@@ -1138,7 +1092,7 @@ private:
         if (from >= text.size() || (word && !isWordCharacter(codeAt(text, from)))) {
             return;
         }
-        const std::size_t to = word ? wordEnd(text, from) : text.size();
+        const std::size_t to = word ? wordEnd(from) : text.size();
         if (pattern.size() + (to - from) > LONGEST) {
             return;
         }
@@ -1231,7 +1185,6 @@ private:
     std::vector<Step> typingUndo;
 
     bool searching = false;
-    bool endedSearch = false;  // the key ended a search, and takes no hint
     bool forward = false;
     bool failed = false;
     bool matched = false;  // the search has found a line
@@ -1430,7 +1383,7 @@ public:
           terminal(terminalOf(data[1])),
           screen(into),
           shown(into),
-          edit(complete, {}, markDigits),
+          edit(complete, {}, markX),
           out(drawn) {
         const bool stretch = (data[1] & 0x80u) != 0;
         for (std::size_t k = 2; k < size; ++k) {
