@@ -368,6 +368,7 @@ void Editor::State::completeWord(std::string& out) {
         listing += "\r\n";
     }
     matchesListed = true;
+    draw(out, {}, true);  // the line left above the listing is what was typed, without the hint
     finish(out);
     out += listing;
     // The line below the listing, which stays on the screen above it.
