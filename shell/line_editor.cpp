@@ -11,6 +11,7 @@
 
 #include "editor/editor.h"
 #include "editor/keys.h"
+#include "shell/cursor_answers.h"
 #include "system/history_file.h"
 #include "system/terminal.h"
 
@@ -21,78 +22,16 @@ using editor::terminal::Input;
 
 constexpr std::size_t READ = 4096;  // the most one read of the terminal brings
 
-// Where is the cursor (Device Status Report), and how long the terminal has
-// to answer, from the question: a terminal at hand answers at once, one over
-// a network within its round trip.
-constexpr std::string_view ASK_CURSOR = "\x1b[6n";
+// How long the terminal has to answer where its cursor is, from the
+// question: a terminal at hand answers at once, one over a network within
+// its round trip.
 constexpr long long ANSWER_MILLISECONDS = 200;
-// A question unanswered for this long is taken as lost: no answer is for it.
-constexpr long long LOST_MILLISECONDS = 2000;
 
 // What ended a wait for the answer that the caller must act on, with its errno.
 struct Owed {
     Input input;
     int error;
 };
-
-// The questions where the cursor is that the terminal has not answered yet,
-// oldest first, over all the lines of the run, each asked after a change of
-// size (RESIZED) or to measure a kind of grapheme (editor::Disputed). A
-// terminal answers in the order asked, so each answer is the oldest
-// question's, also when it comes after the wait for it has ended; an answer
-// with no question left (a terminal that answers twice) is no one's.
-constexpr int RESIZED = -1;
-
-class Questions {
-public:
-    void ask(long long now, int purpose) {
-        if (count == std::size(asked)) {
-            drop();
-        }
-        asked[(first + count++) % std::size(asked)] = {now, purpose};
-    }
-
-    // An answer has come: what its question was asked for, and whether it
-    // was the latest one; none when no question is left.
-    std::optional<int> answered(long long now, bool& latest) {
-        if (!awaited(now)) {
-            return std::nullopt;
-        }
-        const int purpose = asked[first].purpose;
-        drop();
-        latest = count == 0;
-        return purpose;
-    }
-
-    [[nodiscard]] bool awaited(long long now) {
-        while (count > 0 && now - asked[first].at > LOST_MILLISECONDS) {
-            drop();
-        }
-        return count > 0;
-    }
-
-private:
-    void drop() {
-        first = (first + 1) % std::size(asked);
-        --count;
-    }
-
-    struct Asked {
-        long long at;
-        int purpose;
-    };
-    Asked asked[8] = {};
-    std::size_t first = 0;
-    std::size_t count = 0;
-};
-
-// Where a sample grapheme is measured: on the cursor's row from its first
-// column, the cursor saved before (ESC 7) and put back after (ESC 8), and
-// the line then drawn again over it. No terminal narrower than this is
-// measured: a sample must not wrap.
-constexpr std::string_view SAVE_CURSOR = "\x1b" "7\r";
-constexpr std::string_view RESTORE_CURSOR = "\x1b" "8";
-constexpr int MEASURED_COLUMNS = 8;
 
 // What comes next: what a wait for an answer left to act on, else a read.
 Input next(Editing& terminal, std::string_view& bytes, std::optional<Owed>& owed) {
@@ -134,8 +73,8 @@ struct LineEditor::State {
         if (!dumb) {
             report = askCursor(terminal, size, owed);
         }
+        answers.remeasured();  // drawn by the rule as measured
         editor.resize(size, drawing, report);
-        remeasured = false;  // drawn by the rule as measured
         return ahead;
     }
 
@@ -144,38 +83,24 @@ struct LineEditor::State {
     // a measure that changes how the line is drawn draws it again whole
     // (on a window of `size`).
     void listen(std::string_view bytes, editor::Size size) {
-        if (questions.awaited(editor::terminal::milliseconds())) {
+        const long long now = editor::terminal::milliseconds();
+        if (answers.awaited(now)) {
             editor::CursorReport answer;
             for (const char byte : bytes) {
-                hear(static_cast<unsigned char>(byte), answer);
+                answers.hear(static_cast<unsigned char>(byte), now, editor, answer);
             }
         }
-        if (std::exchange(remeasured, false)) {
+        if (answers.remeasured()) {
             editor.resize(size, drawing);
         }
     }
 
-    // Measures each kind of grapheme that terminals draw in different
-    // widths, once a run, when the line first shows one: a sample is
-    // written, the terminal asked where the cursor went, and the line drawn
-    // again whole over it (on a window of `size`). The answer comes later.
+    // The graphemes that terminals draw in different widths, measured as
+    // the line first shows each kind (see CursorAnswers::measure).
     void measure(editor::Size size) {
-        const unsigned wanted = editor.disputed() & ~measuredKinds;
-        if (wanted == 0 || dumb || size.columns < MEASURED_COLUMNS) {
-            return;
+        if (!dumb) {
+            answers.measure(editor, size, drawing, editor::terminal::milliseconds());
         }
-        for (unsigned k = 0; k < editor::DISPUTED_KINDS; ++k) {
-            const auto kind = static_cast<editor::Disputed>(k);
-            if ((wanted & editor::bitOf(kind)) != 0) {
-                asking(static_cast<int>(k));
-                drawing += SAVE_CURSOR;
-                drawing += editor::Widths::sample(kind);
-                drawing += ASK_CURSOR;
-                drawing += RESTORE_CURSOR;
-            }
-        }
-        measuredKinds |= wanted;
-        editor.resize(size, drawing);
     }
 
 private:
@@ -217,22 +142,13 @@ private:
 
     // Writes the question; false when the terminal cannot take it.
     bool ask(Editing& terminal, long long& deadline) {
-        if (!terminal.write(ASK_CURSOR)) {
+        if (!terminal.write(CursorAnswers::QUESTION)) {
             return false;
         }
-        deadline = asking(RESIZED) + ANSWER_MILLISECONDS;
-        return true;
-    }
-
-    // A question is asked now, for `purpose`; returns the time.
-    long long asking(int purpose) {
         const long long now = editor::terminal::milliseconds();
-        if (!questions.awaited(now)) {
-            answers = editor::KeyReader();  // read from the first byte after the question
-            answers.awaitReport(true);
-        }
-        questions.ask(now, purpose);
-        return now;
+        answers.askedAfterResize(now);
+        deadline = now + ANSWER_MILLISECONDS;
+        return true;
     }
 
     // The bytes of one read while an answer is awaited: each goes to
@@ -242,7 +158,9 @@ private:
         for (const char byte : bytes) {
             ahead += byte;
             editor::CursorReport answer;
-            const Heard heard = hear(static_cast<unsigned char>(byte), answer);
+            using Heard = CursorAnswers::Heard;
+            const Heard heard = answers.hear(static_cast<unsigned char>(byte),
+                                             editor::terminal::milliseconds(), editor, answer);
             if (heard != Heard::Nothing) {
                 const std::size_t start = ahead.rfind('\x1b');  // ESC [ row ; column R
                 ahead.erase(start == std::string::npos ? ahead.size() : start);
@@ -252,29 +170,6 @@ private:
             }
         }
         return report;
-    }
-
-    // What a byte read means for the questions: nothing, or it ends an
-    // answer (in `answer`), to the latest question after a change of size
-    // or to another. An answer to a measure is taken at once: the sample
-    // went from the first column, and the cursor is after it.
-    enum class Heard : unsigned char { Nothing, Other, Latest };
-    Heard hear(unsigned char byte, editor::CursorReport& answer) {
-        for (const editor::Key& key : answers.feed(byte)) {
-            if (key.name != editor::KeyName::CursorReport) {
-                continue;
-            }
-            answer = {key.row, key.column};
-            bool latest = false;
-            const std::optional<int> purpose =
-                questions.answered(editor::terminal::milliseconds(), latest);
-            if (purpose && *purpose != RESIZED) {
-                remeasured = editor.measured(static_cast<editor::Disputed>(*purpose),
-                                             key.column - 1) || remeasured;
-            }
-            return latest && purpose == RESIZED ? Heard::Latest : Heard::Other;
-        }
-        return Heard::Nothing;
     }
 
 public:
@@ -291,10 +186,7 @@ public:
     bool pasteGoesOn = false;
 
 private:
-    Questions questions;        // the questions where the cursor is still unanswered
-    editor::KeyReader answers;  // reads their answers
-    unsigned measuredKinds = 0;  // the kinds of grapheme measured, a bit each
-    bool remeasured = false;     // a measure changed how the line is drawn
+    CursorAnswers answers;  // the questions where the cursor is, and their answers
 };
 
 std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete,

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "editor/editor.h"
@@ -106,9 +107,11 @@ struct Session {
     editor::Editor edit;
     Screen screen;
     std::string out;
+    bool ended = true;  // a line was entered: the next key begins another
 
-    explicit Session(editor::Options options = {}, int width = 40, int height = 10)
-        : edit(nullptr, options,
+    explicit Session(editor::Options options = {}, int width = 40, int height = 10,
+                     editor::Complete complete = nullptr)
+        : edit(std::move(complete), options,
                [this](std::string_view text, std::size_t unchanged,
                       std::vector<editor::Mark>& marks) {
                    return marker.mark(nullptr, text, unchanged, marks);
@@ -124,19 +127,18 @@ struct Session {
         out.clear();
         edit.begin("set> ", {screen.columns(), screen.rows()}, out);
         screen.feed(out);
+        ended = false;
     }
     Event type(std::string_view keys) {
-        if (out.empty()) {
-            edit.begin("set> ", {screen.columns(), screen.rows()}, out);
-        }
         Event event = Event::None;
         for (const char byte : keys) {
+            if (ended) {
+                begin();
+            }
             out.clear();
             event = edit.feed(static_cast<unsigned char>(byte), out);
             screen.feed(out);
-            if (event == Event::Line) {
-                out.clear();
-            }
+            ended = event == Event::Line;
         }
         return event;
     }
@@ -249,6 +251,57 @@ TEST(Editor, DrawsNoHintNorMarkOnTheOneRowPainter) {
     EXPECT_EQ(s.out.find('\x1b'), std::string::npos);
     s.screen.feed(s.out);
     EXPECT_EQ(s.screen.row(0), "set> ad");
+}
+
+TEST(Editor, CountsTheHintAsPartOfTheLine) {
+    // A hint of two rows at 20 columns, then the window narrowed (xterm cuts
+    // its rows, tmux wraps them again), or a Tab list below the line: the
+    // line and its hint are drawn whole, once, and Enter enters what was typed.
+    const std::string entered = "search 1234567890123456789";
+    struct Row {
+        const char* name;
+        std::string keys;          // after "se"
+        int columns;               // after
+        bool rewraps;              // the terminal wraps the rows again on the new width
+        std::vector<std::string> rows;  // from the line's first on
+    };
+    const Row rows[] = {
+        {"narrowed, cut", "", 12, false, {"set> search", "123456789012", "3456789"}},
+        {"narrowed, wrapped again", "", 12, true, {"set> search", "123456789012", "3456789"}},
+        {"widened", "", 40, false, {"set> search 1234567890123456789"}},
+        {"a Tab list", "\t", 20, false,
+         {"set> se", "search", "show", "set> search 12345678", "90123456789"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Session s({}, 20, 10, [](std::string_view, std::size_t) {
+            return editor::Matches{2, {"search", "show"}, 0, false};
+        });
+        s.type(entered + "\r");
+        s.screen.reset(20, 10);
+        s.begin();
+        s.type("se");  // Tab lists "search" and "show"
+        ASSERT_EQ(s.screen.row(0), "set> search 12345678");
+        ASSERT_EQ(s.screen.row(1), "90123456789");
+        s.out.clear();
+        if (row.columns != 20) {
+            if (row.rewraps) {
+                s.screen.reflow(row.columns);
+            } else {
+                s.screen.resize(row.columns, 10);
+            }
+            s.edit.resize({row.columns, 10}, s.out, editor::CursorReport{1, 8});
+            s.screen.feed(s.out);
+        }
+        s.type(row.keys);
+        EXPECT_TRUE(s.screen.ok()) << s.screen.fault();
+        for (std::size_t i = 0; i < row.rows.size(); ++i) {
+            EXPECT_EQ(s.screen.row(static_cast<int>(i)), row.rows[i]);
+        }
+        EXPECT_EQ(s.screen.row(static_cast<int>(row.rows.size())), "");
+        EXPECT_EQ(s.type("\r"), Event::Line);
+        EXPECT_EQ(s.edit.line(), "se\n");
+    }
 }
 
 TEST(Editor, CutsAHintThatWouldTakeTheLinePastTheWindow) {

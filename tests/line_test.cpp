@@ -758,6 +758,15 @@ TEST(Editor, TakesAPasteAsItsTextTyped) {
     }
 }
 
+// Keys typed past the line's room are dropped, with a bell for each run of them.
+TEST(Editor, RingsForKeysTypedPastTheRoom) {
+    const std::string full(editor::Line::LONGEST - 1, '7');
+    Session session;
+    session.type(full + "89" + "0" + BACKSPACE + "12");
+    EXPECT_EQ(session.editor.text(), full + "1");
+    EXPECT_EQ(std::count(session.out.begin(), session.out.end(), '\a'), 2);
+}
+
 // A paste is one change, apart from what is typed and from another paste.
 TEST(Editor, UndoesAPasteAsOneChange) {
     const std::vector<Row> rows = {

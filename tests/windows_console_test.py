@@ -9,7 +9,9 @@ program reads as a Windows console gives them.
 What wine's console at a Unix terminal cannot do, and is left out: Home and
 End arrive as keys of no code; a change of the window's size is not
 reported; Ctrl-C is the terminal's SIGINT, which wine makes a Ctrl-C event
-(the program takes it for the key while a line is edited); Ctrl-Z and
+(the program takes it for the key: at once while a line is edited, else as
+the next line's first), and which comes ahead of the keys typed before it
+that wine's console still holds; Ctrl-Z and
 Ctrl-\\ are the terminal's SIGTSTP and SIGQUIT, so the terminal's suspend
 character is undefined for the program, as a Windows console has none.
 """
@@ -17,6 +19,7 @@ import os
 import shlex
 import sys
 import tempfile
+import time
 import unittest
 
 from tmux_session import TmuxSession, require_tmux
@@ -32,7 +35,8 @@ class Console(TmuxSession):
     def __init__(self, history=None):
         # Wine may take a while to start the program, with nothing shown.
         super().__init__("wine", quiet=20.0)
-        named = f"INTSET_HISTORY={shlex.quote(history)} " if history else ""
+        # No history file unless one is named: each test starts with none.
+        named = f"INTSET_HISTORY={shlex.quote(history or '')} "
         self.command = (f"clear; stty susp undef; LC_ALL=C.UTF-8 WINEDEBUG=-all {named}"
                         f"{shlex.quote(WINE)} {shlex.quote(BIN)}; echo status=$?")
         self.start()
@@ -54,8 +58,8 @@ class Console(TmuxSession):
     def interrupt(self, shown, back=0):
         """Ctrl-C, once the screen ends with `shown`, the line as the editor
         drew it, and the cursor is `back` columns before its end: the editor
-        reads keys then, with its control handler set. (A Ctrl-C between
-        lines ends the program, as it should.)"""
+        reads keys then, so that the Ctrl-C does not overtake the keys
+        typed before it."""
         def ready(screen):
             rows = screen.rstrip("\n").split("\n")
             return screen.rstrip("\n").endswith(shown) \
@@ -137,6 +141,29 @@ class AtAWindowsConsole(unittest.TestCase):
         self.assertNotIn("Error!", c.screen())
         c.keys("quit", "Enter")
         self.ended(0, "set> quit")
+
+    def test_a_ctrl_c_between_lines_is_a_key_of_the_next(self):
+        # A line whose replies take a while to write, and Ctrl-C all the
+        # while: each is a key, of the line being edited or of the next.
+        c = self.console
+        c.keys("add 7", "Enter")
+        c.wait_text("set> add 7\nset>")
+        c.keys(" ".join(f"delete {i}" for i in range(100, 400)), "Enter")
+        for _ in range(25):
+            c.tmux("send-keys", "C-c")
+            time.sleep(0.02)
+        c.wait_for("the last Ctrl-C", lambda screen: screen.rstrip().endswith("set> ^C\nset>"))
+        c.keys("show", "Enter")
+        c.wait_text("set> show\n(7)-()-()-()-()-()-()\nset>")
+        self.assertNotIn("status=", c.screen())
+
+    def test_ctrl_l_clears_the_screen_and_draws_the_line_at_its_top(self):
+        c = self.console
+        c.keys("add 7", "Enter", "show", "Enter", "add 5", "C-l")
+        c.wait_for("the line alone at the top", lambda screen: screen.rstrip() == "set> add 5")
+        self.assertEqual(c.cursor(), (10, 0))
+        c.keys("6", "Enter", "show", "Enter")
+        c.wait_text("set> add 56\nset> show\n(7,56)-()-()-()-()-()-()\nset>")
 
     def test_ctrl_d_at_an_empty_line_ends_the_input(self):
         c = self.console
