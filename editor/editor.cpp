@@ -90,6 +90,9 @@ struct Editor::State {
     // A pasted line that does not fit is being refused: the rest of it, to
     // its line end or the paste's end, is dropped.
     bool refusing = false;
+    // A key typed found the line full, and rang: the keys typed after it
+    // that do not fit ring no more.
+    bool rang = false;
     // The last key was a pasted CR: a pasted LF just after it, in the same
     // paste, ends no other line.
     bool pastedReturn = false;
@@ -225,6 +228,7 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
     }
     const bool searched = line.search().active;
     const Line::Result result = line.apply(command, code);
+    rang = rang && command == Command::Insert && result == Line::Result::Refused;
     switch (command) {
     case Command::Accept:
         draw(out, {}, true);
@@ -258,6 +262,16 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
     case Command::Paste:
         if (result == Line::Result::Refused) {
             refuse(out);
+            return Event::None;
+        }
+        break;
+    case Command::Insert:
+        // A key typed that the line has no room for rings, once for a run.
+        if (result == Line::Result::Refused) {
+            if (!rang) {
+                out += '\a';
+            }
+            rang = true;
             return Event::None;
         }
         break;
@@ -475,6 +489,7 @@ bool Editor::remembered() const {
 }
 
 void Editor::remember(std::string_view line) {
+    state->hint.reset();  // it counts the history's lines
     state->line.remember(line);
 }
 

@@ -136,7 +136,9 @@ Line::Result Line::apply(Command command, char32_t code) {
     const std::size_t size = shown.size();
     switch (command) {
     case Command::Insert:
-        insertCharacter(code);
+        if (!insertCharacter(code)) {
+            result = Result::Refused;
+        }
         now = Last::Typing;
         break;
     case Command::Paste:
@@ -227,11 +229,15 @@ void Line::insert(std::string_view text) {
     last = Last::Other;
 }
 
-void Line::insertCharacter(char32_t code) {
+bool Line::insertCharacter(char32_t code) {
     const std::string text = textOfCharacter(code);
+    if (shown.size() + text.size() > LONGEST) {
+        return false;
+    }
     if (!text.empty()) {
         edit(point, 0, text, point + text.size(), Last::Typing);
     }
+    return true;
 }
 
 // A pasted character goes in with those pasted before it, one change; where

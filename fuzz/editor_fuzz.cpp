@@ -12,15 +12,15 @@
 // bits 0xE0 too. With the second byte's bit 0x80, 0xFF 0xFE stands for a
 // run of the byte before it (STRETCH). After every byte, the line the editor
 // holds and its cursor must be the model's, and so must what the byte made of
-// it: a line entered (and which), the end of the input, a line
-// withdrawn, a stop or a quit. The model knows every key of the table (text,
-// moves, deletions, kills and yanks, Ctrl-T, undo, the history and the hint
-// it gives, the searches, Tab over the completion below, pastes) as the common terminals
-// send them; at a sequence it does not know it gives up for the rest of the
-// input, and only weaker things are checked: the line holds no control
-// character and no byte that was not typed as text, and the cursor stays on
-// a character of the line. The model groups characters into graphemes and
-// words by classes written from Unicode's own files (character_classes.h),
+// it: a line entered (and which), the end of the input, a line withdrawn, a
+// stop or a quit. The model knows every key of the table (text, moves,
+// deletions, kills and yanks, Ctrl-T, undo, the history and the hint it
+// gives, the searches, Tab over the completion below, pastes) as the common
+// terminals send them; at a sequence it does not know it gives up for the
+// rest of the input, and only weaker things are checked: the line holds no
+// control character and no byte that was not typed as text, and the cursor
+// stays on a character of the line. The model groups characters into graphemes and
+// words by classes written from Unicode's own files (character_classes.tab),
 // not by the editor's table. What is drawn, fed to a small VT100 screen at
 // each line's end and at the end of the input, uses only what that screen
 // knows and shows the prompt and the line on the rows above the cursor once
@@ -38,7 +38,6 @@
 #include <string_view>
 #include <vector>
 
-#include "character_classes.h"
 #include "editor/editor.h"
 #include "editor/screen.h"
 #include "screen_model.h"
@@ -89,17 +88,54 @@ editor::Matches complete(std::string_view before, std::size_t limit) {
     return found;
 }
 
+// The marks: each byte x of the line, so that a key marks, unmarks and moves
+// marks as it types, deletes and recalls. Drawn, they change no byte of the
+// line, which the model checks at every byte, nor what the screen shows.
+std::size_t markX(std::string_view text, std::size_t unchanged, std::vector<editor::Mark>& marks) {
+    while (!marks.empty() && marks.back().to > unchanged) {
+        marks.pop_back();
+    }
+    for (std::size_t i = unchanged; i < text.size(); ++i) {
+        if (text[i] == 'x') {
+            marks.push_back({i, i + 1});
+        }
+    }
+    return unchanged;
+}
+
 // ---- The model ----
 
 // What a character is to the keys: the only places that class characters,
 // over the classes that character_classes.py writes from Unicode's own files,
 // apart from the editor's table.
 
-// The class of `c` (character_classes.h).
+namespace classes {
+
+// How a character joins others into a grapheme: Grapheme_Cluster_Break's
+// values, as the editor takes them (character_classes.py).
+enum Joins : std::uint8_t { OTHER, CONTROL, EXTEND, ZWJ, REGIONAL, L, V, T, LV, LVT };
+
+constexpr std::uint8_t WORD = 0x10;   // a letter, a digit or a mark
+constexpr std::uint8_t SPACE = 0x20;  // White_Space
+
+// A run of characters of one class, from its first.
+struct Run {
+    char32_t first;
+    std::uint8_t of;  // Joins, WORD and SPACE
+};
+
+constexpr Run RUNS[] = {
+#include "character_classes.tab"
+};
+
+}  // namespace classes
+
+// The class of `c`.
 std::uint8_t classOf(char32_t c) {
-    const std::uint32_t key = (static_cast<std::uint32_t>(c) << 8) | 0xffu;
-    const auto* after = std::upper_bound(std::begin(classes::RUNS), std::end(classes::RUNS), key);
-    return after == std::begin(classes::RUNS) ? 0 : static_cast<std::uint8_t>(*(after - 1) & 0xffu);
+    const auto* after =
+        std::upper_bound(std::begin(classes::RUNS), std::end(classes::RUNS), c,
+                         [](char32_t x, const classes::Run& run) { return x < run.first; });
+    return after == std::begin(classes::RUNS) ? 0 : (after - 1)->of;
 }
 
 classes::Joins joins(char32_t c) {
@@ -1193,7 +1229,8 @@ void dump(const Screen& screen) {
     for (int r = 0; r < screen.rows(); ++r) {
         std::fprintf(stderr, "%c|%s\n", screen.wraps(r) ? '+' : ' ', screen.row(r).c_str());
     }
-    std::fprintf(stderr, "cursor at row %d, column %d\n", screen.cursorRow(), screen.cursorColumn());
+    std::fprintf(stderr, "cursor at row %d, column %d\n", screen.cursorRow(),
+                 screen.cursorColumn());
 }
 
 void checkRows(bool holds, const Screen& screen, const char* what) {
@@ -1293,8 +1330,8 @@ public:
             breaks += r < screen.cursorRow() && !screen.wraps(r) ? 1 : 0;
         }
         screen.reflow(columns);
-        const int rowsAbove = (cells + std::max(columns - 1, 1) - 1) / std::max(columns - 1, 1)
-                              + breaks - 1;
+        const int rowsAbove =
+            (cells + std::max(columns - 1, 1) - 1) / std::max(columns - 1, 1) + breaks - 1;
         top = screen.cursorRow() - rowsAbove;  // as high as the line can start
         base = screen.scrolled();
         whole = whole && first >= 0 && top >= 0;
@@ -1327,85 +1364,115 @@ constexpr unsigned char RESIZE = 0xfe;
 // How the terminal answers the cursor report asked after a change of size.
 enum class Answer { AtOnce, Late, Never };
 
-}  // namespace
+// With the top bit of the second byte set, the two bytes 0xff 0xfe (no
+// UTF-8) stand for the byte before them another STRETCH times, while the
+// keys stay under STRETCHED bytes: pastes and lines past the line's room
+// are reached from short inputs, and seldom, for a long input is slow.
+// Within such a run only the events are compared, and the line at its
+// end, so that a run costs no more than its length.
+constexpr std::size_t STRETCH = 1024;
+constexpr std::size_t STRETCHED = 20000;
 
-// The marks: each byte x of the line, so that a key marks, unmarks and moves
-// marks as it types, deletes and recalls. Drawn, they change no byte of the
-// line, which the model checks at every byte, nor what the screen shows.
-std::size_t markX(std::string_view text, std::size_t unchanged, std::vector<editor::Mark>& marks) {
-    while (!marks.empty() && marks.back().to > unchanged) {
-        marks.pop_back();
-    }
-    for (std::size_t i = unchanged; i < text.size(); ++i) {
-        if (text[i] == 'x') {
-            marks.push_back({i, i + 1});
+// One input's run: the keys it types, given to the editor and the model,
+// and the screen that shows what the editor draws.
+class Run {
+public:
+    Run(const std::uint8_t* data, std::size_t size, Screen& into, std::string& drawn)
+        : width(1 + data[0] % 200),
+          read(readOf(data[1])),
+          terminal(terminalOf(data[1])),
+          screen(into),
+          shown(into),
+          edit(complete, {}, markX),
+          out(drawn) {
+        const bool stretch = (data[1] & 0x80u) != 0;
+        for (std::size_t k = 2; k < size; ++k) {
+            if (stretch && data[k] == 0xff && k + 1 < size && data[k + 1] == 0xfe && !keys.empty()
+                && keys.size() + STRETCH < STRETCHED
+                && (terminal == Terminal::Fixed
+                    || static_cast<unsigned char>(keys.back()) != RESIZE)) {
+                keys.append(STRETCH, keys.back());
+                inRun.resize(keys.size(), true);
+                inRun.back() = false;
+                ++k;
+            } else {
+                keys += static_cast<char>(data[k]);
+                inRun.push_back(false);
+            }
         }
-    }
-    return unchanged;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) {
-        return 0;
-    }
-    int width = 1 + data[0] % 200;
-    int rows = ROWS;
-    const unsigned how = data[1];
-    const std::size_t read = (how & 0x40u) != 0 ? 256 * (1 + how % 16) : 1 + how % 16;
-    const unsigned kind = (how >> 4) & 3u;
-    const Terminal terminal = kind == 0 ? Terminal::Fixed : kind == 2 ? Terminal::Rewraps
-                                                                      : Terminal::Cuts;
-    // With the top bit of the second byte set, the two bytes 0xff 0xfe (no
-    // UTF-8) stand for the byte before them another STRETCH times, while the
-    // keys stay under STRETCHED bytes: pastes and lines past the line's room
-    // are reached from short inputs, and seldom, for a long input is slow.
-    // Within such a run only the events are compared, and the line at its
-    // end, so that a run costs no more than its length.
-    constexpr std::size_t STRETCH = 1024;
-    constexpr std::size_t STRETCHED = 20000;
-    const bool stretch = (how & 0x80u) != 0;
-    std::string keys;
-    std::vector<bool> inRun;
-    for (std::size_t k = 2; k < size; ++k) {
-        if (stretch && data[k] == 0xff && k + 1 < size && data[k + 1] == 0xfe && !keys.empty()
-            && keys.size() + STRETCH < STRETCHED
-            && (terminal == Terminal::Fixed || static_cast<unsigned char>(keys.back()) != RESIZE)) {
-            keys.append(STRETCH, keys.back());
-            inRun.resize(keys.size(), true);
-            inRun.back() = false;
-            ++k;
-        } else {
-            keys += static_cast<char>(data[k]);
-            inRun.push_back(false);
+        for (const char c : keys) {
+            const auto byte = static_cast<unsigned char>(c);
+            typed[byte] = true;
+            if (byte == '\t' || byte == '\r' || byte == '\n') {
+                typed[static_cast<unsigned char>(' ')] = true;
+            }
         }
-    }
-    bool typed[256] = {};
-    for (const char c : keys) {
-        const auto byte = static_cast<unsigned char>(c);
-        typed[byte] = true;
-        if (byte == '\t' || byte == '\r' || byte == '\n') {
-            typed[static_cast<unsigned char>(' ')] = true;
-        }
+        screen.reset(width, rows);
+        out.clear();
     }
 
-    static Screen screen(1, 1);  // kept from one input to the next, for its memory
-    screen.reset(width, rows);
-    Shown shown(screen);
-    editor::Editor edit(complete, {}, markX);
-    Model model;
-    static std::string out;  // what is drawn, kept from one input to the next for its memory
-    out.clear();
-    bool guessed = false;  // the line was drawn again after a change of size with no answer
-    const auto begin = [&] {
+    void run() {
+        begin();
+        for (std::size_t i = 0; i < keys.size();) {
+            const auto byte = static_cast<unsigned char>(keys[i]);
+            if (terminal != Terminal::Fixed && byte == RESIZE) {
+                // RESIZE, the width, and how the terminal answers.
+                if (i + 2 >= keys.size()) {
+                    break;
+                }
+                resize(static_cast<unsigned char>(keys[i + 1]),
+                       static_cast<unsigned char>(keys[i + 2]));
+                i += 3;
+                continue;
+            }
+            type(i, byte);
+            ++i;
+        }
+        check(model.lost || same(edit.text(), model.text), "the line is not the model's");
+        edit.draw(out);
+        shown.feed(out);
+    }
+
+private:
+    static std::size_t readOf(unsigned how) {
+        const std::size_t n = 1 + how % 16;
+        return (how & 0x40u) != 0 ? 256 * n : n;
+    }
+
+    static Terminal terminalOf(unsigned how) {
+        const unsigned kind = (how >> 4) & 3u;
+        return kind == 0 ? Terminal::Fixed : kind == 2 ? Terminal::Rewraps : Terminal::Cuts;
+    }
+
+    void begin() {
         shown.feed(out);
         shown.begin();
         model.begin();
         guessed = false;
         edit.begin(PROMPT, {width, rows}, out);
-    };
+    }
+
+    // Types one byte: the answers due come first, and a read ends after
+    // `read` bytes.
+    void type(std::size_t i, unsigned char byte) {
+        if (!late.empty() && lateAfter == 0) {
+            for (const char c : late) {
+                typed[static_cast<unsigned char>(c)] = true;
+                key(i, static_cast<unsigned char>(c), true);
+            }
+            late.clear();
+        }
+        key(i, byte, !inRun[i]);
+        lateAfter -= lateAfter > 0 ? 1 : 0;
+        if (++inRead == read) {
+            edit.draw(out);  // the end of a read
+            inRead = 0;
+        }
+    }
+
     // Gives the editor and the model one byte, and checks what it made.
     // `compare`: the line too, not only the event (see STRETCH).
-    const auto key = [&](std::size_t i, unsigned char byte, bool compare) {
+    void key(std::size_t i, unsigned char byte, bool compare) {
         const editor::Event event = edit.take(byte, out);
         const editor::Event expected = model.feed(byte);
         const std::string_view text = edit.text();
@@ -1425,95 +1492,90 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(!insideCharacter(text, edit.cursor()), "the cursor is inside a character");
         }
         switch (event) {
-        case editor::Event::Line: {
-            const std::string_view line = edit.line();
-            check(!line.empty() && line.back() == '\n', "a line without its line end");
-            const std::string_view body = line.substr(0, line.size() - 1);
-            if (!model.lost) {
-                check(same(body, model.entered),
-                      "the line entered is not what the keys make of it");
-            }
-            for (const char b : body) {
-                const auto lineByte = static_cast<unsigned char>(b);
-                check(lineByte >= ' ' && lineByte != 0x7f, "a control character in the line");
-                check(typed[lineByte], "a byte in the line that was not typed");
-            }
-            shown.feed(out);
-            if (shown.whole) {
-                checkScreen(screen, body, !guessed);
-            }
-            begin();
-            break;
-        }
+        case editor::Event::Line: entered(); break;
         case editor::Event::End:
         case editor::Event::Withdrawn:
         case editor::Event::Quit: begin(); break;
         case editor::Event::Suspend: edit.redraw(out); break;
         case editor::Event::None: break;
         }
-    };
+    }
 
-    begin();
+    void entered() {
+        const std::string_view line = edit.line();
+        check(!line.empty() && line.back() == '\n', "a line without its line end");
+        const std::string_view body = line.substr(0, line.size() - 1);
+        if (!model.lost) {
+            check(same(body, model.entered), "the line entered is not what the keys make of it");
+        }
+        for (const char b : body) {
+            const auto lineByte = static_cast<unsigned char>(b);
+            check(lineByte >= ' ' && lineByte != 0x7f, "a control character in the line");
+            check(typed[lineByte], "a byte in the line that was not typed");
+        }
+        shown.feed(out);
+        if (shown.whole) {
+            checkScreen(screen, body, !guessed);
+        }
+        begin();
+    }
+
+    // A change of size, between two reads, to the width that `columns`
+    // gives; `manner`: how the terminal answers (the low two bits; for a
+    // late answer, how many bytes typed come before it; for a terminal that
+    // cuts, the rows too).
+    void resize(unsigned char columns, unsigned char manner) {
+        width = 1 + columns % 200;
+        if (terminal == Terminal::Cuts) {
+            rows = 1 + ((manner >> 5) + ROWS - 1) % ROWS;
+        }
+        check(model.lost || same(edit.text(), model.text), "the line is not the model's");
+        edit.draw(out);
+        shown.feed(out);
+        shown.resize(width, rows, terminal == Terminal::Rewraps);
+        const editor::CursorReport report{screen.cursorRow() + 1, screen.cursorColumn() + 1};
+        const Answer answer = (manner & 3u) == 1   ? Answer::Late
+                              : (manner & 3u) == 2 ? Answer::Never
+                                                   : Answer::AtOnce;
+        if (answer == Answer::Late) {
+            late +=
+                "\x1b[" + std::to_string(report.row) + ";" + std::to_string(report.column) + "R";
+            lateAfter = (manner >> 2) & 7u;
+        }
+        guessed = guessed || answer != Answer::AtOnce;
+        edit.resize({width, rows}, out,
+                    answer == Answer::AtOnce ? std::optional(report) : std::nullopt);
+        shown.feed(out);
+        inRead = 0;
+    }
+
+    int width;
+    int rows = ROWS;
+    const std::size_t read;
+    const Terminal terminal;
+    std::string keys;
+    std::vector<bool> inRun;  // each key's: within a run of STRETCH
+    bool typed[256] = {};     // the bytes typed, and a space for a tab or a line end
+    Screen& screen;
+    Shown shown;
+    editor::Editor edit;
+    Model model;
+    std::string& out;
+    bool guessed = false;       // the line was drawn again after a change of size with no answer
     std::size_t inRead = 0;     // bytes of the read so far
     std::string late;           // answers still to come, as keys
     std::size_t lateAfter = 0;  // after how many more bytes typed
-    // Types one byte: the answers due come first, and a read ends after `read` bytes.
-    const auto type = [&](std::size_t i, unsigned char byte) {
-        if (!late.empty() && lateAfter == 0) {
-            for (const char c : late) {
-                typed[static_cast<unsigned char>(c)] = true;
-                key(i, static_cast<unsigned char>(c), true);
-            }
-            late.clear();
-        }
-        key(i, byte, !inRun[i]);
-        lateAfter -= lateAfter > 0 ? 1 : 0;
-        if (++inRead == read) {
-            edit.draw(out);  // the end of a read
-            inRead = 0;
-        }
-    };
-    for (std::size_t i = 0; i < keys.size();) {
-        const auto byte = static_cast<unsigned char>(keys[i]);
-        if (terminal != Terminal::Fixed && byte == RESIZE) {
-            // A change of size, between two reads: RESIZE, the width, and how
-            // the terminal answers (the low two bits; for a late answer, how
-            // many bytes typed come before it; for a terminal that cuts, the
-            // rows too).
-            if (i + 2 >= keys.size()) {
-                break;
-            }
-            const auto manner = static_cast<unsigned char>(keys[i + 2]);
-            width = 1 + static_cast<unsigned char>(keys[i + 1]) % 200;
-            if (terminal == Terminal::Cuts) {
-                rows = 1 + ((manner >> 5) + ROWS - 1) % ROWS;
-            }
-            i += 3;
-            check(model.lost || same(edit.text(), model.text), "the line is not the model's");
-            edit.draw(out);
-            shown.feed(out);
-            shown.resize(width, rows, terminal == Terminal::Rewraps);
-            const editor::CursorReport report{screen.cursorRow() + 1, screen.cursorColumn() + 1};
-            const Answer answer = (manner & 3u) == 1   ? Answer::Late
-                                  : (manner & 3u) == 2 ? Answer::Never
-                                                       : Answer::AtOnce;
-            if (answer == Answer::Late) {
-                late += "\x1b[" + std::to_string(report.row) + ";" + std::to_string(report.column)
-                        + "R";
-                lateAfter = (manner >> 2) & 7u;
-            }
-            guessed = guessed || answer != Answer::AtOnce;
-            edit.resize({width, rows}, out,
-                        answer == Answer::AtOnce ? std::optional(report) : std::nullopt);
-            shown.feed(out);
-            inRead = 0;
-            continue;
-        }
-        type(i, byte);
-        ++i;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) {
+        return 0;
     }
-    check(model.lost || same(edit.text(), model.text), "the line is not the model's");
-    edit.draw(out);
-    shown.feed(out);
+    // Both kept from one input to the next, for their memory.
+    static Screen screen(1, 1);
+    static std::string out;
+    Run(data, size, screen, out).run();
     return 0;
 }

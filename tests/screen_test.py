@@ -106,11 +106,17 @@ class Pyte(unittest.TestCase):
                 session = Session(BIN, columns=60, rows=8, env=env)
                 try:
                     session.enter(b"add 12345\r")
-                    row = session.cursor()[0]
-                    session.type(b"ad")
-                    # The hint after the cursor, which stays after what was typed.
-                    session.wait(lambda: session.lines()[row] == "set> add 12345"
-                                 and session.cursor() == (row, 7), "the hint after 'ad'")
+                    for take in (False, True):
+                        row = session.cursor()[0]
+                        session.type(b"ad")
+                        # The hint after the cursor, which stays after what was typed.
+                        session.wait(lambda: session.lines()[row] == "set> add 12345"
+                                     and session.cursor() == (row, 7), "the hint after 'ad'")
+                        if take:
+                            break
+                        # Enter enters what was typed, and no trace of the hint stays.
+                        session.enter(b"\r")
+                        self.assertEqual(session.lines()[row], "set> ad")
                     session.type(b"\x1b[C\r")  # Right takes it; Enter enters it
                     session.wait_for(b"WARNING: duplicate input: 12345", "the hint entered")
                     session.wait_for(PROMPT.encode())

@@ -330,6 +330,51 @@ TEST(TerminalLayer, AFailureKeepsItsErrnoDuringAResizeToo) {
     }
 }
 
+// A stop while the terminal is asked where its cursor is, and a change of
+// width while stopped: the line goes on once continued, drawn for the width
+// the window has then, keys and all.
+TEST(TerminalLayer, AfterAStopTheLineGoesOnForTheWidthOfThen) {
+    const std::string typed = "add 5 6 7 8 9 10 11 12";
+    const int narrower[] = {10};
+    struct Row {
+        const char* name;
+        std::string input;
+        bool stopAwaitingAnswer;  // else Ctrl-Z
+    };
+    const Row rows[] = {
+        {"Ctrl-Z, then Home and a letter", typed + "\x1a\x01X\r", false},
+        {"a stop while the answer is awaited", typed + "\x01X\r", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t pieces[] = {typed.size(), 1};
+        Script script{.input = row.input, .pieces = pieces, .widthsWhileStopped = narrower};
+        std::vector<Fault> faults;
+        if (row.stopAwaitingAnswer) {
+            edit(script);
+            const std::size_t wait = callsOf(Kind::WaitToRead).at(1);  // after the line is typed
+            faults = at(wait, {Fault::Type::Resize, 40});
+            faults.resize(wait + 4);
+            faults[wait + 3] = {Fault::Type::Signal, SIGTSTP};  // the wait for the answer
+            script.faults = faults;
+        }
+        const Edited run = edit(script);
+        EXPECT_EQ(run.lines, std::vector<std::string>{"X" + typed + "\n"});
+        const auto& trace = memory_terminal::trace();
+        EXPECT_EQ(trace.stops.size(), 1U);
+        EXPECT_EQ(trace.died, 0);
+        EXPECT_EQ(run.changed, "");
+        // At 10 columns, the line entered stands on three rows of its own.
+        const Screen screen = screenOf(std::string::npos, 10);
+        ASSERT_TRUE(screen.ok()) << screen.fault();
+        int first = screen.cursorRow();
+        while (first > 0 && screen.row(first).rfind("set> X", 0) != 0) {
+            --first;
+        }
+        EXPECT_EQ(screen.text(first, first + 2), "set> X" + typed) << trace.written;
+    }
+}
+
 TEST(TerminalLayer, ASignalAtAnyCallEndsOrGoesOnWithTheTerminalAsFound) {
     // The clean run's calls: setting up, a line, giving back, and the end.
     const Script clean{.input = "add 5\r"};
@@ -533,7 +578,8 @@ TEST(TerminalLayer, MarksInColourUnlessNoColorIsSet) {
             EXPECT_EQ(line, "shw\n");
         }
         const std::string& written = memory_terminal::trace().written;
-        EXPECT_NE(written.find(row.colour ? "\x1b[4;31m" : "\x1b[4m"), std::string::npos) << written;
+        EXPECT_NE(written.find(row.colour ? "\x1b[4;31m" : "\x1b[4m"), std::string::npos)
+            << written;
         EXPECT_EQ(written.find("31m") != std::string::npos, row.colour);
     }
     unsetenv("NO_COLOR");
@@ -907,7 +953,8 @@ TEST(TerminalLayer, TextReadWithAKeyThatLeavesTheLineIsDrawnFirst) {
 // grapheme written from its first column, as its own rule draws it.
 class SampleWidths : public memory_terminal::Display {
 public:
-    explicit SampleWidths(std::vector<std::pair<std::string, int>> rule) : widths(std::move(rule)) {}
+    explicit SampleWidths(std::vector<std::pair<std::string, int>> rule)
+        : widths(std::move(rule)) {}
     void reset(int, int) override { row.clear(); }
     void written(std::string_view bytes) override {
         for (const char c : bytes) {
@@ -966,12 +1013,13 @@ TEST(TerminalLayer, AGraphemeTerminalsDisagreeOnIsDrawnAsTheTerminalMeasured) {
         std::fill(times.begin() + static_cast<std::ptrdiff_t>(line.size()), times.end(), 100);
         SampleWidths terminal(row.rule);
         const int never[] = {-1};
-        const Edited run = edit({.input = input,
-                                 .typedAt = times,
-                                 .display = &terminal,
-                                 .lateness = row.rule.empty() ? std::span<const int>(never)
-                                                              : std::span<const int>()});
-        EXPECT_EQ(run.lines, (std::vector<std::string>{"cd X" + row.grapheme + "cd\n", line + "\n"}));
+        const Edited run = edit(
+            {.input = input,
+             .typedAt = times,
+             .display = &terminal,
+             .lateness = row.rule.empty() ? std::span<const int>(never) : std::span<const int>()});
+        EXPECT_EQ(run.lines,
+                  (std::vector<std::string>{"cd X" + row.grapheme + "cd\n", line + "\n"}));
         const std::string& written = memory_terminal::trace().written;
         const std::string back = "\x1b[" + std::to_string(2 + row.columns) + "DX";
         EXPECT_NE(written.find(back), std::string::npos) << rowsOf(Screen(1, 1));

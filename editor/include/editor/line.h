@@ -46,7 +46,7 @@ public:
     enum class Result {
         Done,
         End,      // Ctrl-D at an empty line
-        Refused,  // a pasted character that the line has no room for (see Paste below)
+        Refused,  // a character typed or pasted that the line has no room for (see below)
     };
 
     // Does what `command` does to the line; `code` is the character of
@@ -130,7 +130,7 @@ private:
     void undo();
     void dropForgotten();
     void transpose();
-    void insertCharacter(char32_t code);
+    bool insertCharacter(char32_t code);
     bool pasteCharacter(char32_t code);
 
     // History: the slot `at` is a history line, or the line being typed.
