@@ -10,6 +10,10 @@
 // character that the newest line still matches, and prints the bytes drawn
 // and the processor time per key:
 //   intset_editor_keys 4000 200 search
+// With `marked` instead, the line is marked as the program marks it (the
+// shell's reader), and a history line that the typed line begins with shows
+// a hint after it at every key:
+//   valgrind --tool=callgrind --callgrind-out-file=/dev/null intset_editor_keys 16384 4000 marked
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +21,7 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "shell/marks.h"
 
 namespace {
 
@@ -53,18 +58,36 @@ int search(long length, long keys) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "search") == 0)) {
-        std::fprintf(stderr, "usage: intset_editor_keys LENGTH KEYS [search]\n");
+    const bool marked = argc == 4 && std::strcmp(argv[3], "marked") == 0;
+    if (argc != 3 && !(argc == 4 && (std::strcmp(argv[3], "search") == 0 || marked))) {
+        std::fprintf(stderr, "usage: intset_editor_keys LENGTH KEYS [search|marked]\n");
         return 2;
     }
     const long length = std::strtol(argv[1], nullptr, 10);
     const long keys = std::strtol(argv[2], nullptr, 10);
-    if (argc == 4) {
+    if (argc == 4 && !marked) {
         return keys > 0 ? search(length, keys) : 2;
     }
-    editor::Editor edit(nullptr, {});
+    LineMarks marker;
+    editor::MarkLine marks = nullptr;
+    if (marked) {
+        marks = [&marker](std::string_view text, std::size_t unchanged,
+                          std::vector<editor::Mark>& found) {
+            return marker.mark(nullptr, text, unchanged, found);
+        };
+    }
+    editor::Editor edit(nullptr, {}, marks);
     std::string out;
     std::size_t written = 0;
+    if (marked) {
+        // The line to be typed and a byte more, in the history.
+        edit.begin("set> ", {80, 24}, out);
+        for (long i = 0; i <= length; ++i) {
+            edit.feed(static_cast<unsigned char>('0' + i % 10), out);
+        }
+        edit.feed('\r', out);
+        out.clear();
+    }
     edit.begin("set> ", {80, 24}, out);
     for (long i = 0; i < length; ++i) {
         edit.feed(static_cast<unsigned char>('0' + i % 10), out);

@@ -2,7 +2,8 @@
 """Measures and plots a key's cost against the line's length: the
 instructions the program's line editor spends on a key (typing at the end,
 deleting there, moving left and right, each drawn) on lines of 64 bytes to
-16 KiB, beside GNU readline's for the same keys, counted by callgrind.
+16 KiB, alone and with the line marked and a hint shown as the program does
+at a terminal, beside GNU readline's for the same keys, counted by callgrind.
 
     cmake --preset dev && cmake --build --preset dev --target intset_editor_keys
     python3 bench/plot_keys.py build/dev/bench/intset_editor_keys doc/key_cost.png
@@ -35,10 +36,10 @@ def instructions(command):
     return int(re.search(rb"Collected : (\d+)", run.stderr).group(1))
 
 
-def per_key(program, length, keys):
+def per_key(program, length, keys, *how):
     """Instructions a key on a line of `length` bytes."""
-    base = instructions([program, str(length), "0"])
-    return (instructions([program, str(length), str(keys)]) - base) / keys
+    base = instructions([program, str(length), "0", *how])
+    return (instructions([program, str(length), str(keys), *how]) - base) / keys
 
 
 def build_readline(folder):
@@ -58,11 +59,12 @@ def count(n, _position=None):
 
 def plot(series, output):
     figure, axes = plt.subplots(figsize=(6.4, 4))
-    for (label, costs), colour, marker in zip(series, ("tab:blue", "tab:orange"), ("o", "s")):
+    styles = zip(("tab:blue", "tab:green", "tab:orange"), ("o", "^", "s"), (-12, 6, 6))
+    for (label, costs), (colour, marker, above) in zip(series, styles):
         axes.plot(LENGTHS, costs, label=label, color=colour, marker=marker, linewidth=1.5)
         for length, cost in zip(LENGTHS, costs):
-            axes.annotate(count(cost), (length, cost), textcoords="offset points", xytext=(0, 6),
-                          ha="center", fontsize=7)
+            axes.annotate(count(cost), (length, cost), textcoords="offset points",
+                          xytext=(0, above), ha="center", fontsize=7)
     axes.set_xscale("log", base=2)
     axes.set_yscale("log")
     axes.xaxis.set_major_formatter(FuncFormatter(count))
@@ -81,7 +83,9 @@ def plot(series, output):
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: plot_keys.py PATH/TO/intset_editor_keys OUTPUT.png")
-    series = [("intset's line editor", [per_key(sys.argv[1], n, 4000) for n in LENGTHS])]
+    series = [("intset's line editor", [per_key(sys.argv[1], n, 4000) for n in LENGTHS]),
+              ("the same, the line marked and a hint shown",
+               [per_key(sys.argv[1], n, 4000, "marked") for n in LENGTHS])]
     with tempfile.TemporaryDirectory() as folder:
         readline = build_readline(folder)
         if readline is not None:

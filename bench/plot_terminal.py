@@ -8,6 +8,12 @@ model, shows at the end, cursor included.
     cmake --preset release && cmake --build --preset release
     python3 bench/plot_terminal.py build/release/intset doc/terminal.png
 
+With `hint` after them, the picture of the hint and the marks instead: a
+number out of range and a word that is no command marked, then a hint after
+what is typed (pyte keeps no faint style: the script reads SGR 2 as its own):
+
+    python3 bench/plot_terminal.py build/release/intset doc/hint.png hint
+
 Every wait is for what the program draws, as the tests wait
 (tests/pseudo_terminal.py). Needs pyte and matplotlib (Debian python3-pyte
 and python3-matplotlib).
@@ -31,6 +37,7 @@ BACKGROUND, FOREGROUND = "#1d1f21", "#d8dee3"
 # pyte's colour names, as a terminal's palette shows them.
 PALETTE = {"black": "#1d1f21", "red": "#e06c75", "green": "#98c379", "brown": "#e5c07b",
            "blue": "#61afef", "magenta": "#c678dd", "cyan": "#56b6c2", "white": "#d8dee3"}
+FAINT = "#7f848e"
 FONT = {"family": "DejaVu Sans Mono", "size": 11}
 CELL_WIDTH, CELL_HEIGHT = 0.602 * 11 / 72, 1.25 * 11 / 72  # inches: the font's advance and line
 
@@ -38,8 +45,9 @@ CELL_WIDTH, CELL_HEIGHT = 0.602 * 11 / 72, 1.25 * 11 / 72  # inches: the font's 
 def session(program):
     """The screen once the keys are typed: pyte's, and the cursor."""
     with tempfile.TemporaryDirectory() as home:
-        # A home of its own, so that no file of the person's is read or written.
-        env = {"HOME": home, "XDG_STATE_HOME": home, "XDG_CONFIG_HOME": home}
+        # No history file, and a home of its own, so that no file of the
+        # person's is read or written and the picture is the same every time.
+        env = {"HOME": home, "XDG_STATE_HOME": home, "XDG_CONFIG_HOME": home, "INTSET_HISTORY": ""}
         terminal = pseudo_terminal.Session(program, columns=COLUMNS, rows=ROWS, env=env)
         try:
             for value in VALUES:
@@ -57,6 +65,34 @@ def session(program):
             terminal.close()
 
 
+HINT_LINES = [b"add 1024", b"add 99999999999", b"shw", b"search 1024"]
+HINT_KEYS = ", ".join([line.decode() + " ⏎" for line in HINT_LINES] + ["search"])
+
+
+def hint_session(program):
+    """The screen once HINT_LINES are entered and "search" is typed: the
+    marks of the lines entered, and the hint after the last."""
+    with tempfile.TemporaryDirectory() as home:
+        env = {"HOME": home, "XDG_STATE_HOME": home, "XDG_CONFIG_HOME": home, "INTSET_HISTORY": ""}
+        # Faint (SGR 2, and 22 that ends it) kept as italics, which the
+        # program never draws, to be drawn faint.
+        screen_class = pseudo_terminal.pyte.Screen
+        sgr = screen_class.select_graphic_rendition
+        screen_class.select_graphic_rendition = lambda self, *attrs, **kw: sgr(
+            self, *[3 if a == 2 else 23 if a == 22 else a for a in attrs], **kw)
+        terminal = pseudo_terminal.Session(program, columns=COLUMNS, rows=ROWS, env=env)
+        screen = terminal.screen
+        try:
+            for line in HINT_LINES:
+                terminal.enter(line + b"\r")
+            terminal.type(b"search")
+            terminal.wait(lambda: terminal.lines()[terminal.cursor()[0]] == "set> search 1024",
+                          "the hint")
+            return screen, terminal.cursor()
+        finally:
+            terminal.close()
+
+
 def colour(name, default):
     if name == "default":
         return default
@@ -65,7 +101,7 @@ def colour(name, default):
     return "#" + name if len(name) == 6 else default
 
 
-def draw(screen, cursor, output):
+def draw(screen, cursor, output, keys=KEYS):
     width, height = COLUMNS * CELL_WIDTH, ROWS * CELL_HEIGHT
     margin, caption = 0.18, 0.32
     figure = plt.figure(figsize=(width + 2 * margin, height + 2 * margin + caption))
@@ -80,6 +116,8 @@ def draw(screen, cursor, output):
         for x in range(COLUMNS):
             cell = row[x]
             fg, bg = colour(cell.fg, FOREGROUND), colour(cell.bg, BACKGROUND)
+            if cell.italics:
+                fg = FAINT
             if cell.reverse != ((y, x) == cursor):
                 fg, bg = bg, fg
             left, bottom = x * CELL_WIDTH, height - (y + 1) * CELL_HEIGHT
@@ -91,16 +129,20 @@ def draw(screen, cursor, output):
                 if cell.underscore:
                     axes.plot([left, left + CELL_WIDTH], [bottom + 0.15 * CELL_HEIGHT] * 2,
                               color=fg, linewidth=0.8)
-    axes.text(0, -margin - caption / 2, "typed: " + KEYS, color="#555555", va="center",
+    axes.text(0, -margin - caption / 2, "typed: " + keys, color="#555555", va="center",
               family="DejaVu Sans", size=8)
     save(figure, output, dpi=110)
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: plot_terminal.py PATH/TO/intset OUTPUT.png")
-    screen, cursor = session(sys.argv[1])
-    draw(screen, cursor, sys.argv[2])
+    if len(sys.argv) not in (3, 4) or (len(sys.argv) == 4 and sys.argv[3] != "hint"):
+        sys.exit("usage: plot_terminal.py PATH/TO/intset OUTPUT.png [hint]")
+    if len(sys.argv) == 4:
+        screen, cursor = hint_session(sys.argv[1])
+        draw(screen, cursor, sys.argv[2], HINT_KEYS)
+    else:
+        screen, cursor = session(sys.argv[1])
+        draw(screen, cursor, sys.argv[2])
 
 
 if __name__ == "__main__":

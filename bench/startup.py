@@ -34,14 +34,15 @@ def whole_run(program, script):
     return elapsed
 
 
-def first_prompt(program, script):
-    """Spawns the program at a pseudo-terminal; returns the nanoseconds to
-    its first prompt."""
+def first_prompt(program, script, env=None):
+    """Spawns the program at a pseudo-terminal, with TERM=xterm and `env`
+    alone for its environment; returns the nanoseconds to its first prompt."""
     controller, terminal = os.openpty()
     try:
         actions = [(os.POSIX_SPAWN_DUP2, terminal, 0), (os.POSIX_SPAWN_DUP2, terminal, 1)]
         start = time.perf_counter_ns()
-        pid = os.posix_spawn(program, [program], {"TERM": "xterm"}, file_actions=actions)
+        pid = os.posix_spawn(program, [program], {"TERM": "xterm", **(env or {})},
+                             file_actions=actions)
         os.close(terminal)  # the program's alone: its end ends the reads below
         seen = b""
         while b"set> " not in seen:

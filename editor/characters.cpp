@@ -158,4 +158,14 @@ std::size_t previousGrapheme(std::string_view text, std::size_t at) {
     return at;
 }
 
+std::size_t wordEnd(std::string_view text, std::size_t at) {
+    while (at < text.size() && !inWord(text, at)) {
+        at = nextGrapheme(text, at);
+    }
+    while (at < text.size() && inWord(text, at)) {
+        at = nextGrapheme(text, at);
+    }
+    return at;
+}
+
 }  // namespace editor

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "editor/characters.h"
+#include "editor/widths.h"
 #include "editor/screen.h"
 
 namespace editor {
@@ -419,6 +420,89 @@ int columnsOf(char32_t c) {
     }
     return within(WIDE, c) ? 2 : 1;
 }
+
+// The width rule, written by hand: columns.py keeps it as it stands.
+namespace {
+
+constexpr char32_t JOINER = 0x200d;
+constexpr char32_t PRESENTATION = 0xfe0f;  // VARIATION SELECTOR-16: draw as an emoji
+
+bool isRegional(char32_t c) {
+    return c >= 0x1f1e6 && c <= 0x1f1ff;
+}
+
+}  // namespace
+
+std::string_view Widths::sample(Disputed kind) {
+    switch (kind) {
+    case Disputed::Joined: return "\U0001F469\u200D\U0001F469\u200D\U0001F467";
+    case Disputed::Presented: return "\u2764\uFE0F";
+    case Disputed::Regional: return "\U0001F1E6";
+    }
+    return {};
+}
+
+int Widths::usual(Disputed kind) {
+    return kind == Disputed::Joined ? 6 : 1;
+}
+
+bool Widths::measured(Disputed kind, int columns) {
+    const Widths before = *this;
+    switch (kind) {
+    case Disputed::Joined:
+        if (columns == 2 || columns == usual(kind)) {
+            joined = columns == 2;
+        }
+        break;
+    case Disputed::Presented:
+        if (columns == 1 || columns == 2) {
+            presentedColumns = columns;
+        }
+        break;
+    case Disputed::Regional:
+        if (columns == 1 || columns == 2) {
+            regionalColumns = columns;
+        }
+        break;
+    }
+    return !(*this == before);
+}
+
+int ColumnReader::columns(char32_t c, char32_t next) {
+    const char32_t last = before;
+    before = c;
+    int columns = columnsOf(c);
+    if (columns == 0) {
+        return 0;  // a mark, a joiner or a selector: the glyph goes on
+    }
+    if (last == JOINER && c >= 0xa0) {
+        // tmux and GNU screen draw what U+200D joins within the glyph before
+        // (printable ASCII aside), xterm each character on its own.
+        kinds |= bitOf(Disputed::Joined);
+        if (widths.joinsEmoji()) {
+            return 0;
+        }
+    }
+    if (isRegional(c)) {
+        // Two in a row are a flag: one glyph of 2 where a lone one takes 2,
+        // else each its own column.
+        if (regionalOpen) {
+            regionalOpen = false;
+            return widths.regional() == 2 ? 0 : 1;
+        }
+        regionalOpen = true;
+        kinds |= isRegional(next) ? 0U : bitOf(Disputed::Regional);
+        return widths.regional();
+    }
+    regionalOpen = false;
+    if (columns == 1 && next == PRESENTATION && c >= 0x20) {
+        kinds |= bitOf(Disputed::Presented);
+        columns = widths.presented();
+    }
+    return columns;
+}
+
+// The end of the width rule.
 
 namespace {
 

@@ -21,6 +21,7 @@ Hangul jamo and syllables join as Hangul spells. Words are letters, digits and
 marks (L*, N*, M*); white space is Unicode's White_Space (Zs, Zl, Zp, tab to
 carriage return, next line).
 """
+import os
 import sys
 import unicodedata
 
@@ -128,6 +129,18 @@ def table(name, width):
     return "\n".join(lines)
 
 
+# The width rule (widths.h), written by hand in columns.cpp, which is kept
+# as it stands there.
+RULE_START = "// The width rule, written by hand: columns.py keeps it as it stands.\n"
+RULE_END = "// The end of the width rule.\n\n"
+
+
+def rule():
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "columns.cpp"),
+              encoding="utf-8") as source:
+        text = source.read()
+    return text[text.index(RULE_START):text.index(RULE_END) + len(RULE_END)]
+
 def main():
     out = sys.stdout
     out.write(f"""\
@@ -140,6 +153,7 @@ def main():
 #include <iterator>
 
 #include "editor/characters.h"
+#include "editor/widths.h"
 #include "editor/screen.h"
 
 namespace editor {{
@@ -188,6 +202,9 @@ int columnsOf(char32_t c) {{
     return within(WIDE, c) ? 2 : 1;
 }}
 
+""")
+    out.write(rule())
+    out.write(f"""\
 namespace {{
 
 std::uint32_t groupOf(char32_t c) {{

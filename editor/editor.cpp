@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "editor/bindings.h"
+#include "editor/hint.h"
 #include "editor/keys.h"
 #include "editor/line.h"
 #include "editor/screen.h"
@@ -35,11 +36,20 @@ std::string commonPrefix(const std::vector<std::string>& words) {
 }
 
 struct Editor::State {
-    State(Complete completer, Options chosen)
-        : complete(std::move(completer)), options(chosen), painter(chosen.dumb) {}
+    State(Complete completer, Options chosen, MarkLine marker)
+        : complete(std::move(completer)),
+          markLine(chosen.dumb ? nullptr : std::move(marker)),
+          options(chosen),
+          painter(chosen.dumb) {}
 
-    // Draws the line as it is now, with `suffix` after it.
-    void draw(std::string& out, std::string_view suffix = {});
+    // Draws the line as it is now, with `suffix` after it; `done`: for the
+    // last time, without the hint, as the line is entered or left.
+    void draw(std::string& out, std::string_view suffix = {}, bool done = false);
+    // The hint as the line stands now, where one is shown.
+    std::string_view findHint();
+    // Right, End or Alt-F at the line's end, with a hint shown: the key
+    // takes the hint, or its next word; false, with nothing done, otherwise.
+    bool takeHint(Command command);
     // The prompt as drawn: whole the first time; in a drawing afresh (after
     // Ctrl-L, a listing or a stop) only its last row, so that a prompt of
     // many rows (the prompts of many commands on one line) cannot push the
@@ -55,10 +65,12 @@ struct Editor::State {
     [[nodiscard]] bool allowed(Command command) const;
 
     Complete complete;
+    MarkLine markLine;
     Options options;
     KeyReader reader;
     Line line;
     Painter painter;
+    Widths widths;  // how the terminal draws what terminals disagree on
     std::string prompt;
     std::string searchPrompt;  // the prompt of a search, as last drawn
     Size size;
@@ -66,18 +78,55 @@ struct Editor::State {
     bool remembered = false;  // whether that line went into the history
     bool changed = false;     // the line changed since it was drawn
     bool promptTail = false;  // the prompt is drawn from its last row on
+    Hint hint;
+    std::string_view hintShown;  // the hint as last drawn, into a history line
+    std::string withHint;        // the text as last drawn, the hint after it
+    std::vector<Mark> marks;     // of the text as last drawn
+    bool marksAfresh = true;     // the next marks are of a new line
+    bool pasteDrawn = false;     // whether a paste was going on at the last drawing
     // Tab listed the matches and no other key has come since: a Tab now
     // would list the same again, and lists nothing.
     bool matchesListed = false;
     // A pasted line that does not fit is being refused: the rest of it, to
     // its line end or the paste's end, is dropped.
     bool refusing = false;
+    // A key typed found the line full, and rang: the keys typed after it
+    // that do not fit ring no more.
+    bool rang = false;
     // The last key was a pasted CR: a pasted LF just after it, in the same
     // paste, ends no other line.
     bool pastedReturn = false;
 };
 
-void Editor::State::draw(std::string& out, std::string_view suffix) {
+std::string_view Editor::State::findHint() {
+    if (options.dumb) {
+        return {};
+    }
+    // Looked for at every drawing, shown or not, so that each looks from
+    // where the line changed since the last.
+    const std::string_view text = line.text();
+    const std::string_view found = hint.find(line, text, line.unchanged());
+    if (line.search().active || reader.pasting() || line.cursor() != text.size()) {
+        return {};
+    }
+    return found;
+}
+
+bool Editor::State::takeHint(Command command) {
+    if ((command != Command::Right && command != Command::End && command != Command::WordRight)
+        || line.cursor() != line.text().size()) {
+        return false;
+    }
+    const std::string_view found = findHint();
+    if (found.empty()) {
+        return false;
+    }
+    line.insert(found.substr(0, command == Command::WordRight ? hintWord(found) : found.size()));
+    changed = true;
+    return true;
+}
+
+void Editor::State::draw(std::string& out, std::string_view suffix, bool done) {
     const Line::Search& search = line.search();
     if (search.active) {
         searchPrompt = search.failed ? "(failed " : "(";
@@ -91,14 +140,25 @@ void Editor::State::draw(std::string& out, std::string_view suffix) {
     // since it was drawn on, and draws nothing for a key that changed
     // nothing.
     const std::size_t unchanged = line.unchanged();
-    line.drawn();
-    if (suffix.empty()) {
-        painter.draw(before, line.text(), line.cursor(), size.columns, size.rows, out, unchanged);
-    } else {
-        std::string text(line.text());
-        text += suffix;
-        painter.draw(before, text, text.size(), size.columns, size.rows, out, unchanged);
+    const std::string_view text = line.text();
+    const std::string_view found = findHint();  // at every drawing, to follow the line
+    hintShown = done || !suffix.empty() ? std::string_view() : found;
+    pasteDrawn = reader.pasting();
+    std::size_t marksSame = static_cast<std::size_t>(-1);
+    if (markLine) {
+        marksSame = markLine(text, marksAfresh ? 0 : unchanged, marks);
+        marksAfresh = false;
     }
+    line.drawn();
+    // The text as drawn, the hint or the suffix after it: only what changed
+    // is copied, as the painter compares only from there.
+    withHint.replace(std::min(unchanged, withHint.size()), std::string::npos,
+                     text.substr(std::min(unchanged, text.size())));
+    withHint += suffix.empty() ? hintShown : suffix;
+    const Styles styles{text.size(), hintShown.empty() ? 0 : hintShown.size(), &marks, marksSame,
+                        options.colour};
+    painter.draw(before, withHint, suffix.empty() ? line.cursor() : withHint.size(), size.columns,
+                 size.rows, out, unchanged, styles);
 }
 
 std::string_view Editor::State::shownPrompt() const {
@@ -163,11 +223,15 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
         line.withdraw();
         return Event::End;
     }
+    if (takeHint(command)) {
+        return Event::None;
+    }
     const bool searched = line.search().active;
     const Line::Result result = line.apply(command, code);
+    rang = rang && command == Command::Insert && result == Line::Result::Refused;
     switch (command) {
     case Command::Accept:
-        draw(out);
+        draw(out, {}, true);
         finish(out);
         entered.assign(line.text());
         entered += '\n';
@@ -189,7 +253,7 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
     case Command::Suspend:
         // As a stop from outside: the line, or the search, stays as it is,
         // drawn afresh once the program goes on.
-        draw(out);
+        draw(out, {}, true);
         finish(out);
         return Event::Suspend;
     case Command::Quit:
@@ -198,6 +262,16 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
     case Command::Paste:
         if (result == Line::Result::Refused) {
             refuse(out);
+            return Event::None;
+        }
+        break;
+    case Command::Insert:
+        // A key typed that the line has no room for rings, once for a run.
+        if (result == Line::Result::Refused) {
+            if (!rang) {
+                out += '\a';
+            }
+            rang = true;
             return Event::None;
         }
         break;
@@ -233,6 +307,7 @@ void Editor::State::completeWord(std::string& out) {
     std::string drawnLine(line.search().active ? std::string_view(searchPrompt)
                                                : whole.substr(lastRowStart(whole, width)));
     drawnLine += text;
+    drawnLine += hintShown;
     const int lineRows = std::min(rowsOf(drawnLine, width), std::max(1, size.rows / 2));
     const int moreRows = rowsOf("... and 18446744073709551615 more", width);
     const int listRows = std::max(1, size.rows - lineRows - moreRows);
@@ -293,6 +368,7 @@ void Editor::State::completeWord(std::string& out) {
         listing += "\r\n";
     }
     matchesListed = true;
+    draw(out, {}, true);  // the line left above the listing is what was typed, without the hint
     finish(out);
     out += listing;
     // The line below the listing, which stays on the screen above it.
@@ -314,8 +390,8 @@ void Editor::State::refuse(std::string& out) {
     draw(out);
 }
 
-Editor::Editor(Complete complete, Options options)
-    : state(std::make_unique<State>(std::move(complete), options)) {}
+Editor::Editor(Complete complete, Options options, MarkLine marks)
+    : state(std::make_unique<State>(std::move(complete), options, std::move(marks))) {}
 
 Editor::~Editor() = default;
 
@@ -323,6 +399,8 @@ void Editor::begin(std::string_view prompt, Size size, std::string& out) {
     state->prompt.assign(prompt);
     state->size = size;
     state->line.withdraw();
+    state->hint.reset();  // the history may have changed
+    state->marksAfresh = true;
     state->matchesListed = false;
     state->forget();
     state->promptTail = false;
@@ -369,7 +447,8 @@ bool Editor::pasting() const {
 }
 
 void Editor::draw(std::string& out) {
-    if (state->changed) {
+    // A paste that began or ended hides or shows the hint.
+    if (state->changed || state->reader.pasting() != state->pasteDrawn) {
         state->draw(out);
     }
 }
@@ -381,6 +460,18 @@ void Editor::resize(Size size, std::string& out, std::optional<CursorReport> rep
     }
     state->painter.resized();
     state->draw(out);
+}
+
+unsigned Editor::disputed() const {
+    return state->painter.disputed();
+}
+
+bool Editor::measured(Disputed kind, int columns) {
+    if (!state->widths.measured(kind, columns)) {
+        return false;
+    }
+    state->painter.measured(state->widths);
+    return true;
 }
 
 void Editor::redraw(std::string& out) {
@@ -398,6 +489,7 @@ bool Editor::remembered() const {
 }
 
 void Editor::remember(std::string_view line) {
+    state->hint.reset();  // it counts the history's lines
     state->line.remember(line);
 }
 

@@ -37,16 +37,6 @@ std::size_t back(std::string_view text, std::size_t at, Predicate in) {
     return at;
 }
 
-std::size_t wordEnd(std::string_view text, std::size_t at) {
-    while (at < text.size() && !inWord(text, at)) {
-        at = nextGrapheme(text, at);
-    }
-    while (at < text.size() && inWord(text, at)) {
-        at = nextGrapheme(text, at);
-    }
-    return at;
-}
-
 // The bytes a string holds beyond itself, and a change or a list of them.
 std::size_t heapBytes(const std::string& text) {
     static const std::size_t inPlace = std::string().capacity();
@@ -131,6 +121,8 @@ Line::Result Line::apply(Command command, char32_t code) {
         case Command::Insert:
         case Command::Paste: extendSearch(code); return Result::Done;
         case Command::DeleteBack: shortenSearch(); return Result::Done;
+        case Command::KillToSpace: extendFromMatch(true); return Result::Done;
+        case Command::Yank: extendFromMatch(false); return Result::Done;
         case Command::SearchBack: searchAgain(false); return Result::Done;
         case Command::SearchForward: searchAgain(true); return Result::Done;
         case Command::Abort: endSearch(false); return Result::Done;
@@ -144,7 +136,9 @@ Line::Result Line::apply(Command command, char32_t code) {
     const std::size_t size = shown.size();
     switch (command) {
     case Command::Insert:
-        insertCharacter(code);
+        if (!insertCharacter(code)) {
+            result = Result::Refused;
+        }
         now = Last::Typing;
         break;
     case Command::Paste:
@@ -235,11 +229,15 @@ void Line::insert(std::string_view text) {
     last = Last::Other;
 }
 
-void Line::insertCharacter(char32_t code) {
+bool Line::insertCharacter(char32_t code) {
     const std::string text = textOfCharacter(code);
+    if (shown.size() + text.size() > LONGEST) {
+        return false;
+    }
     if (!text.empty()) {
         edit(point, 0, text, point + text.size(), Last::Typing);
     }
+    return true;
 }
 
 // A pasted character goes in with those pasted before it, one change; where
@@ -557,6 +555,30 @@ void Line::extendSearch(char32_t code) {
         return;
     }
     searching.pattern += text;
+    if (!searching.failed && !find(found, foundAt, searching.forward)) {
+        searching.failed = true;
+    }
+}
+
+// Ctrl-W (`word`) or Ctrl-Y in a search, as readline has them: the pattern
+// takes what follows it in the line shown, where it matched (or, with no
+// match yet, at the cursor): the word that starts there, if one does, or
+// the rest of the line; the search goes on with it.
+void Line::extendFromMatch(bool word) {
+    const std::size_t from = foundAt + searching.pattern.size();
+    if (from >= shown.size() || (word && !inWord(shown, from))) {
+        return;
+    }
+    std::size_t to = shown.size();
+    if (word) {
+        for (to = from; to < shown.size() && inWord(shown, to);) {
+            to = nextGrapheme(shown, to);
+        }
+    }
+    if (searching.pattern.size() + (to - from) > LONGEST) {
+        return;
+    }
+    searching.pattern.append(shown, from, to - from);
     if (!searching.failed && !find(found, foundAt, searching.forward)) {
         searching.failed = true;
     }

@@ -74,7 +74,7 @@ void Painter::answered(int row, int column) {
 }
 
 void Painter::draw(std::string_view prompt, std::string_view text, std::size_t cursor, int width,
-                   int rows, std::string& out, std::size_t unchanged) {
+                   int rows, std::string& out, std::size_t unchanged, const Styles& styles) {
     if (drawn) {
         // Room for a row of a common terminal, so that the keys do not grow
         // the layout a step at a time; made with the first key's drawing,
@@ -99,7 +99,9 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
     const bool promptOnly = !fresh && !dumb && layout.padded == Layout::NONE
                             && prompt != layout.prompt && same == text.size()
                             && text.size() == layout.text.size();
-    const std::size_t kept = layOut(layout, prompt, text, cursor, width, dumb, !fresh, same);
+    colour = styles.colour;
+    const std::size_t kept = layOut(layout, prompt, text, cursor, width, dumb, !fresh, same,
+                                    dumb ? Styles{} : styles, rows - 1);
     height = rows;
     if (dumb) {
         rowPainter.draw(layout, fresh, drawn, lastCursor, out);
@@ -107,8 +109,12 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
         // The line's first rows are above the window's top, where the
         // terminal wrapped them again as the painter lays them out: the rows
         // on the screen are written over, from its top row down.
+        // The cursor may stand past the last column where its row is full,
+        // with the wrap pending: a carriage return first leaves that alike
+        // on every terminal.
         const int hidden = layout.cursor.row - move.screenRow;
-        at = {layout.cursor.row, move.rewrapped.column};
+        out += '\r';
+        at = {layout.cursor.row, 0};
         reach = hidden + height - 1;
         shift = 0;
         base = 0;
@@ -135,9 +141,10 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
         const bool shorter =
             lastEnd.row > end.row || (lastEnd.row == end.row && lastEnd.column > end.column);
         if (promptOnly && layout.padded == Layout::NONE && moveAlong(lastEnd, lastPrompt, kept, out)) {
-            drawRows(false, layout.count(), out);  // the cursor, and the rows down to it
+            drawRows(false, layout.count(), out, layout.count());  // the cursor, and the rows down to it
         } else {
-            drawRows(shorter, layout.firstChange(kept), out);
+            const std::size_t first = layout.firstChange(kept);
+            drawRows(shorter, first, out, end == lastEnd ? layout.sameFrom(kept, first) : Layout::NONE);
         }
     }
     drawn = true;
@@ -163,7 +170,8 @@ void Painter::moveTo(Place place, std::string& out) {
     at = place;
 }
 
-void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out, bool keepCursor) {
+void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out, bool keepCursor,
+                    std::size_t upTo) {
     const Layout& d = layout;
     const std::size_t count = d.count();
     // A glyph that starts a row is written from the end of the row before,
@@ -188,21 +196,9 @@ void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out,
         }
     }
     moveTo(onScreen(place), out);
-    std::size_t i = from;
-    for (; i < count; ++i) {
-        const Glyph glyph = d.glyph(i);
-        if (glyph.row > lastRow) {
-            break;
-        }
-        if (glyph.row - shift != at.row) {
-            // The terminal wraps at the next character; a wide one that
-            // would not fit waits for a space in the last column first.
-            out.append(static_cast<std::size_t>(d.width - at.column), ' ');
-            at = {at.row + 1, 0};
-            reach = std::max(reach, at.row);
-        }
-        out.append(glyph.bytes);
-        at.column += glyph.columns;
+    const std::size_t i = writeGlyphs(from, std::min(count, upTo), lastRow, out);
+    if (i == upTo && i < count) {
+        return;  // the rest is on the screen as it is
     }
     if (i < count) {
         shownLast = std::max(shownLast, lastRow);
@@ -274,7 +270,7 @@ void Painter::drawWindow(int limit, std::string& out, bool over) {
     moveTo(onScreen(d.cursor), out);
 }
 
-void Painter::drawRows(bool shorter, std::size_t from, std::string& out) {
+void Painter::drawRows(bool shorter, std::size_t from, std::string& out, std::size_t same) {
     const Layout& d = layout;
     const std::size_t count = d.count();
     const int cursor = d.cursor.row;
@@ -307,7 +303,11 @@ void Painter::drawRows(bool shorter, std::size_t from, std::string& out) {
         return;
     }
     if (change) {
-        write(start, std::max(windowTop + height - 1, cursor), shorter, out);
+        // What follows the last change stays where it is drawn, when all of
+        // it is.
+        const bool tailShown = same < count && d.end.row <= shownLast && start <= same;
+        write(start, std::max(windowTop + height - 1, cursor), shorter, out, false,
+              tailShown ? same : Layout::NONE);
         if (cursor < top() + shift) {
             // The space after a full last row at the window's bottom took
             // the cursor's row off its top: the window around the cursor.
@@ -342,7 +342,7 @@ bool Painter::moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept,
         return false;
     }
     const auto alike = [&](const Glyph& a, const Glyph& b) {
-        return a.columns == b.columns && a.bytes == b.bytes;
+        return a.columns == b.columns && a.style == b.style && a.bytes == b.bytes;
     };
     while (oldRest + kept > first && newRest > first
            && alike(replaced(oldRest - 1), glyph(newRest - 1))) {
@@ -423,20 +423,69 @@ bool Painter::moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept,
     return true;
 }
 
+std::size_t Painter::writeGlyphs(std::size_t from, std::size_t to, int lastRow, std::string& out) {
+    std::size_t i = from;
+    Style style = Style::Plain;
+    for (; i < to; ++i) {
+        const Glyph glyph = layout.glyph(i);
+        if (glyph.row > lastRow) {
+            break;
+        }
+        if (glyph.row - shift != at.row) {
+            wrapTo(style, out);
+        }
+        pen(style, glyph.style, out);
+        out.append(glyph.bytes);
+        at.column += glyph.columns;
+    }
+    pen(style, Style::Plain, out);
+    return i;
+}
+
+void Painter::wrapTo(Style& style, std::string& out) {
+    // The terminal wraps at the next character; a wide one that would not
+    // fit waits for a space in the last column first.
+    if (at.column < layout.width) {
+        pen(style, Style::Plain, out);
+        out.append(static_cast<std::size_t>(layout.width - at.column), ' ');
+    }
+    at = {at.row + 1, 0};
+    reach = std::max(reach, at.row);
+}
+
+void Painter::pen(Style& from, Style to, std::string& out) const {
+    if (to == from) {
+        return;
+    }
+    using namespace std::string_view_literals;
+    if (from != Style::Plain) {
+        out += "\x1b[m"sv;
+    }
+    if (to == Style::Hint) {
+        out += "\x1b[2m"sv;
+    } else if (to == Style::Mark) {
+        out += colour ? "\x1b[4;31m"sv : "\x1b[4m"sv;
+    }
+    from = to;
+}
+
 void Painter::writeColumns(int from, int to, std::string& out) {
     const Layout& d = layout;
     if (from >= to) {
         return;
     }
     moveTo(onScreen({from / d.width, from % d.width}), out);
+    Style style = Style::Plain;
     for (std::size_t i = d.firstAt(from); i < d.count(); ++i) {
         const Glyph glyph = d.glyph(i);
         if (glyph.row * d.width + glyph.column >= to) {
             break;
         }
+        pen(style, glyph.style, out);
         out.append(glyph.bytes);
         at.column += glyph.columns;
     }
+    pen(style, Style::Plain, out);
 }
 
 void Painter::finish(std::string& out) {

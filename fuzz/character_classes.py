@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
-"""Writes character_classes.h, the classes of characters that the line
+"""Writes character_classes.tab, the classes of characters that the line
 editor's fuzz model groups graphemes and words by, from the Unicode
 Character Database's own files (Debian's package unicode-data puts them in
 /usr/share/unicode), not from the editor's table, nor from the Python
 module that the editor's table is written from:
 
-    python3 fuzz/character_classes.py [UCD-FOLDER] > fuzz/character_classes.h
+    python3 fuzz/character_classes.py [UCD-FOLDER] > fuzz/character_classes.tab
     python3 fuzz/character_classes.py --check [UCD-FOLDER]
 
-With --check it writes nothing, and fails when character_classes.h is not
+With --check it writes nothing, and fails when character_classes.tab is not
 what it would write (status 77, which the test takes as skipped, when the
 database is not there).
 
@@ -40,7 +40,7 @@ CHECK = sys.argv[1:2] == ["--check"]
 ARGUMENTS = sys.argv[2:] if CHECK else sys.argv[1:]
 FOLDER = ARGUMENTS[0] if ARGUMENTS else "/usr/share/unicode"
 
-# The classes, as the fuzz model numbers them.
+# The classes, in the order of editor_fuzz.cpp's Joins.
 CLASSES = ["OTHER", "CONTROL", "EXTEND", "ZWJ", "REGIONAL", "L", "V", "T", "LV", "LVT"]
 WORD, SPACE = 0x10, 0x20
 
@@ -132,50 +132,37 @@ def main():
     if CHECK and not os.path.isdir(FOLDER):
         print(f"no Unicode database in {FOLDER}: install unicode-data")
         sys.exit(77)
-    text = header()
+    text = table()
     if not CHECK:
         sys.stdout.write(text)
         return
-    with open(os.path.join(HERE, "character_classes.h"), encoding="utf-8") as f:
+    with open(os.path.join(HERE, "character_classes.tab"), encoding="utf-8") as f:
         if f.read() != text:
-            sys.exit("fuzz/character_classes.h is not what character_classes.py writes: "
+            sys.exit("fuzz/character_classes.tab is not what character_classes.py writes: "
                      "write it again")
-    print("fuzz/character_classes.h is what character_classes.py writes")
+    print("fuzz/character_classes.tab is what character_classes.py writes")
 
 
-def header():
+def table():
     version, runs = classes()
-    cells = [f"0x{c:06X}{value:02X}," for c, value in runs]
-    rows = "\n".join("    " + " ".join(cells[i:i + 8]) for i in range(0, len(cells), 8))
-    names = ",\n".join(f"    {name}" for name in CLASSES)
+
+    def named(value):
+        names = [CLASSES[value & 0x0F]]
+        names += ["WORD"] if value & WORD else []
+        names += ["SPACE"] if value & SPACE else []
+        return " | ".join(names)
+
+    cells = [f"{{0x{c:06X}, {named(value)}}}," for c, value in runs]
+    rows = "\n".join("    " + " ".join(cells[i:i + 4]) for i in range(0, len(cells), 4))
     return f"""\
 // The classes of characters for the line editor's fuzz model, written by
 // character_classes.py from the Unicode Character Database's files, for
-// Unicode {version[0]}.{version[1]}, the editor's. Apart from the editor's own table.
-#pragma once
-
-#include <cstdint>
-
-namespace classes {{
-
-// How a character joins others into a grapheme: Grapheme_Cluster_Break's
-// values, as the editor takes them.
-enum Joins : std::uint8_t {{
-{names},
-}};
-
-constexpr std::uint8_t WORD = 0x{WORD:02X};   // a letter, a digit or a mark
-constexpr std::uint8_t SPACE = 0x{SPACE:02X};  // White_Space
-
-// Every run of characters of one class, from its first: the character
-// times 256, plus its class, WORD and SPACE.
+// Unicode {version[0]}.{version[1]}, the editor's, apart from the editor's own table: every
+// run of characters of one class (editor_fuzz.cpp's Joins), a word's
+// (WORD) or white space (SPACE), from its first.
 // clang-format off
-constexpr std::uint32_t RUNS[] = {{
 {rows}
-}};
 // clang-format on
-
-}}  // namespace classes
 """
 
 

@@ -1,23 +1,31 @@
 // Fuzz target: the line editor against a model of its key table, written
 // apart from the editor's code. The first byte is the terminal's width (1 to
-// 200 columns), the second how many bytes each read of the terminal brings
-// (1 to 16; the line is drawn after each read, as the editor draws keys typed
-// ahead); the rest are the bytes typed. After every byte, the line the
-// editor holds and its cursor must be the model's, and so must what the byte
-// made of it: a line entered (and which), the end of the input, a line
-// withdrawn, a stop or a quit. The model knows every key of the table (text,
-// moves, deletions, kills and yanks, Ctrl-T, undo, the history, the
-// searches, Tab over the completion below, pastes) as the common terminals
-// send them; at a sequence it does not know it gives up for the rest of the
-// input, and only weaker things are checked: the line holds no control
-// character and no byte that was not typed as text, and the cursor stays on
-// a character of the line. The model groups characters into graphemes and
-// words by classes written from Unicode's own files (character_classes.h),
+// 200 columns); the second how many bytes each read of the terminal brings
+// (its low four bits: 1 to 16, or with 0x40 256 to 4096 by 256; the line is
+// drawn after each read, as the editor draws keys typed ahead), and with its
+// bits 0x30 how the terminal takes a change of size: never changed (0), cut
+// as xterm does (1 or 3), wrapped again as tmux does (2). The rest are the
+// bytes typed, where the terminal changes its size at 0xFE, no byte of UTF-8,
+// followed by the new width and how the terminal answers the cursor report
+// asked then: at once, late (after as many bytes typed as the bits 0x1C say,
+// read as keys), or never; a terminal that cuts takes the rows from the
+// bits 0xE0 too. With the second byte's bit 0x80, 0xFF 0xFE stands for a
+// run of the byte before it (STRETCH). After every byte, the line the editor
+// holds and its cursor must be the model's, and so must what the byte made of
+// it: a line entered (and which), the end of the input, a line withdrawn, a
+// stop or a quit. The model knows every key of the table (text, moves,
+// deletions, kills and yanks, Ctrl-T, undo, the history and the hint it
+// gives, the searches, Tab over the completion below, pastes) as the common
+// terminals send them; at a sequence it does not know it gives up for the
+// rest of the input, and only weaker things are checked: the line holds no
+// control character and no byte that was not typed as text, and the cursor
+// stays on a character of the line. The model groups characters into graphemes and
+// words by classes written from Unicode's own files (character_classes.tab),
 // not by the editor's table. What is drawn, fed to a small VT100 screen at
 // each line's end and at the end of the input, uses only what that screen
 // knows and shows the prompt and the line on the rows above the cursor once
-// it is entered (unless its first row went off the top of the screen while
-// it was edited).
+// it is entered, as one line that wraps from row to row (unless its first
+// row went off the top of the screen while it was edited).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -25,11 +33,11 @@
 #include <cstdlib>
 #include <deque>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "character_classes.h"
 #include "editor/editor.h"
 #include "editor/screen.h"
 #include "screen_model.h"
@@ -80,17 +88,54 @@ editor::Matches complete(std::string_view before, std::size_t limit) {
     return found;
 }
 
+// The marks: each byte x of the line, so that a key marks, unmarks and moves
+// marks as it types, deletes and recalls. Drawn, they change no byte of the
+// line, which the model checks at every byte, nor what the screen shows.
+std::size_t markX(std::string_view text, std::size_t unchanged, std::vector<editor::Mark>& marks) {
+    while (!marks.empty() && marks.back().to > unchanged) {
+        marks.pop_back();
+    }
+    for (std::size_t i = unchanged; i < text.size(); ++i) {
+        if (text[i] == 'x') {
+            marks.push_back({i, i + 1});
+        }
+    }
+    return unchanged;
+}
+
 // ---- The model ----
 
 // What a character is to the keys: the only places that class characters,
 // over the classes that character_classes.py writes from Unicode's own files,
 // apart from the editor's table.
 
-// The class of `c` (character_classes.h).
+namespace classes {
+
+// How a character joins others into a grapheme: Grapheme_Cluster_Break's
+// values, as the editor takes them (character_classes.py).
+enum Joins : std::uint8_t { OTHER, CONTROL, EXTEND, ZWJ, REGIONAL, L, V, T, LV, LVT };
+
+constexpr std::uint8_t WORD = 0x10;   // a letter, a digit or a mark
+constexpr std::uint8_t SPACE = 0x20;  // White_Space
+
+// A run of characters of one class, from its first.
+struct Run {
+    char32_t first;
+    std::uint8_t of;  // Joins, WORD and SPACE
+};
+
+constexpr Run RUNS[] = {
+#include "character_classes.tab"
+};
+
+}  // namespace classes
+
+// The class of `c`.
 std::uint8_t classOf(char32_t c) {
-    const std::uint32_t key = (static_cast<std::uint32_t>(c) << 8) | 0xffu;
-    const auto* after = std::upper_bound(std::begin(classes::RUNS), std::end(classes::RUNS), key);
-    return after == std::begin(classes::RUNS) ? 0 : static_cast<std::uint8_t>(*(after - 1) & 0xffu);
+    const auto* after =
+        std::upper_bound(std::begin(classes::RUNS), std::end(classes::RUNS), c,
+                         [](char32_t x, const classes::Run& run) { return x < run.first; });
+    return after == std::begin(classes::RUNS) ? 0 : (after - 1)->of;
 }
 
 classes::Joins joins(char32_t c) {
@@ -610,9 +655,36 @@ private:
     }
 
     void act(Do does, char32_t code) {
+        // A key that ends a search acts on the line found, where no hint was shown.
+        const bool hinted = !searching;
         if (does != Do::Nothing && !(searching && searchKey(does, code))) {
-            last = lineKey(does, code);
+            last = hinted && takeHint(does) ? Last::Other : lineKey(does, code);
         }
+    }
+
+    // Right, End or Alt-F at the line's end: the rest of the newest history
+    // line longer than the line that begins with it goes in, or its first
+    // word; false where there is none.
+    bool takeHint(Do does) {
+        if ((does != Do::Right && does != Do::End && does != Do::WordRight) || text.empty()
+            || cursor != text.size()) {
+            return false;
+        }
+        for (std::size_t i = history.size(); i-- > 0;) {
+            const std::string& line = history[i].text;
+            if (line.size() > text.size() && line.compare(0, text.size(), text) == 0) {
+                std::string rest = line.substr(text.size());
+                if (does == Do::WordRight) {
+                    std::swap(text, rest);  // the word's end in the hint alone
+                    const std::size_t end = wordEnd(0);
+                    std::swap(text, rest);
+                    rest.resize(end);
+                }
+                change(cursor, 0, rest, cursor + rest.size());
+                return true;
+            }
+        }
+        return false;
     }
 
     // A key during a search: whether it was one of the search's own; any
@@ -624,6 +696,8 @@ private:
         case Do::Insert:
         case Do::Paste: searchType(code); return true;
         case Do::DeleteBack: searchShorten(); return true;
+        case Do::KillToSpace: searchFromMatch(true); return true;
+        case Do::Yank: searchFromMatch(false); return true;
         case Do::SearchBack: searchAgain(false); return true;
         case Do::SearchForward: searchAgain(true); return true;
         case Do::Abort: endSearch(false); return true;
@@ -1011,6 +1085,23 @@ private:
         }
     }
 
+    // Ctrl-W, Ctrl-Y: what follows the match in the line shown goes into the
+    // pattern, the word there or the rest of the line.
+    void searchFromMatch(bool word) {
+        const std::size_t from = foundAt + pattern.size();
+        if (from >= text.size() || (word && !isWordCharacter(codeAt(text, from)))) {
+            return;
+        }
+        const std::size_t to = word ? wordEnd(from) : text.size();
+        if (pattern.size() + (to - from) > LONGEST) {
+            return;
+        }
+        pattern += text.substr(from, to - from);
+        if (!failed && !find(found, foundAt, forward)) {
+            failed = true;
+        }
+    }
+
     // Backspace: a grapheme less to look for, from the match shown on; with
     // nothing left, the line as before the search.
     void searchShorten() {
@@ -1132,24 +1223,56 @@ std::size_t lastClear(std::string_view drawn) {
 
 // ---- The screen ----
 
+// Shows the screen's rows, each wrapping into the next marked with '+', and
+// the cursor, before a check about them fails.
+void dump(const Screen& screen) {
+    for (int r = 0; r < screen.rows(); ++r) {
+        std::fprintf(stderr, "%c|%s\n", screen.wraps(r) ? '+' : ' ', screen.row(r).c_str());
+    }
+    std::fprintf(stderr, "cursor at row %d, column %d\n", screen.cursorRow(),
+                 screen.cursorColumn());
+}
+
+void checkRows(bool holds, const Screen& screen, const char* what) {
+    if (!holds) {
+        dump(screen);
+    }
+    check(holds, what);
+}
+
 // After Enter: the rows above the cursor, up from the one just above it,
-// hold the prompt and the line, as the painter says it shows them.
+// hold the prompt and the line, as the painter says it shows them, and they
+// are one line for the terminal: each wraps into the next, the last ends
+// there, and (`fresh`) the row above the first does not wrap into it.
 // A drawing afresh (after Ctrl-L, a listing, a stop) shows the prompt from
 // its last row on.
-void checkScreen(const Screen& screen, std::string_view line) {
+void checkScreen(const Screen& screen, std::string_view line, bool fresh) {
     const std::string_view prompt = PROMPT;
     const int width = screen.columns();
     const std::string expected = editor::filled(std::string(prompt) + std::string(line), width);
     const std::string tail = editor::filled(
         std::string(prompt.substr(editor::lastRowStart(prompt, width))) + std::string(line), width);
     check(screen.cursorColumn() == 0, "the line entered is not left on a fresh row");
-    for (int first = screen.cursorRow() - 1; first >= 0; --first) {
-        const std::string there = screen.text(first, screen.cursorRow() - 1);
-        if (there == expected || there == tail) {
+    const int last = screen.cursorRow() - 1;
+    for (const std::string* shows : {&expected, &tail}) {
+        for (int first = last; first >= 0; --first) {
+            if (screen.text(first, last) != *shows) {
+                continue;
+            }
+            if (width == 1) {
+                return;  // a row of one column cannot be emptied but whole, which ends its wrap
+            }
+            for (int r = first; r < last; ++r) {
+                checkRows(screen.wraps(r), screen,
+                          "a row of the line entered does not wrap into the next");
+            }
+            checkRows(!screen.wraps(last), screen, "the line entered wraps into the row after it");
+            checkRows(!fresh || first == 0 || !screen.wraps(first - 1), screen,
+                      "the row above the line entered wraps into it");
             return;
         }
     }
-    check(false, "the screen does not show the prompt and the line entered");
+    checkRows(false, screen, "the screen does not show the prompt and the line entered");
 }
 
 // The screen, fed what was drawn in pieces of a line or more; and where the
@@ -1183,13 +1306,46 @@ public:
         }
     }
 
+    // The terminal takes a new size as `rewraps` says: it wraps its rows
+    // again on the new width (tmux), or cuts them (xterm), where the line's
+    // first row stays, unless it scrolls off the top.
+    void resize(int columns, int rows, bool rewraps) {
+        if (columns == screen.columns() && rows == screen.rows()) {
+            return;  // the same size: the terminal changes nothing
+        }
+        if (!rewraps) {
+            screen.resize(columns, rows);
+            whole = whole && firstRow() >= 0;
+            return;
+        }
+        // The line's rows up to the cursor's, wrapped again, take at most as
+        // many rows as their cells fill when each row holds one column less
+        // than the width (a wide character that does not fit), one more for
+        // each row that ends without wrapping.
+        const int first = firstRow();
+        int cells = 0;
+        int breaks = 0;
+        for (int r = std::max(first, 0); r <= screen.cursorRow(); ++r) {
+            cells += screen.columns();
+            breaks += r < screen.cursorRow() && !screen.wraps(r) ? 1 : 0;
+        }
+        screen.reflow(columns);
+        const int rowsAbove =
+            (cells + std::max(columns - 1, 1) - 1) / std::max(columns - 1, 1) + breaks - 1;
+        top = screen.cursorRow() - rowsAbove;  // as high as the line can start
+        base = screen.scrolled();
+        whole = whole && first >= 0 && top >= 0;
+    }
+
     bool whole = true;  // no row of the line has gone off the top
 
 private:
     void take(std::string_view bytes) {
         screen.feed(bytes);
-        whole = whole && top - (screen.scrolled() - base) >= 0;
+        whole = whole && firstRow() >= 0;
     }
+
+    [[nodiscard]] int firstRow() const { return top - (screen.scrolled() - base); }
 
     Screen& screen;
     int top = 0;
@@ -1200,66 +1356,129 @@ bool insideCharacter(std::string_view text, std::size_t at) {
     return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80;
 }
 
-}  // namespace
+// How the terminal of an input takes a change of size, and the byte that
+// stands for one among the keys (0xFE, which is no UTF-8) where it changes.
+enum class Terminal { Fixed, Cuts, Rewraps };
+constexpr unsigned char RESIZE = 0xfe;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) {
-        return 0;
-    }
-    const int width = 1 + data[0] % 200;
-    const std::size_t read = 1 + data[1] % 16;
-    // With the top bit of the second byte set, a byte 0xff (no UTF-8) stands
-    // for the byte before it another STRETCH times, while the keys stay under
-    // STRETCHED bytes: pastes and lines past the line's room are reached from
-    // short inputs. Within such a run only the events are compared, and the
-    // line at its end, so that a run costs no more than its length.
-    constexpr std::size_t STRETCH = 1024;
-    constexpr std::size_t STRETCHED = 40000;
-    const bool stretch = (data[1] & 0x80) != 0;
-    std::string keys;
-    std::vector<bool> inRun;
-    for (std::size_t k = 2; k < size; ++k) {
-        const char c = static_cast<char>(data[k]);
-        if (stretch && data[k] == 0xff && !keys.empty() && keys.size() + STRETCH < STRETCHED) {
-            keys.append(STRETCH, keys.back());
-            inRun.resize(keys.size(), true);
-            inRun.back() = false;
-        } else {
-            keys += c;
-            inRun.push_back(false);
+// How the terminal answers the cursor report asked after a change of size.
+enum class Answer { AtOnce, Late, Never };
+
+// With the top bit of the second byte set, the two bytes 0xff 0xfe (no
+// UTF-8) stand for the byte before them another STRETCH times, while the
+// keys stay under STRETCHED bytes: pastes and lines past the line's room
+// are reached from short inputs, and seldom, for a long input is slow.
+// Within such a run only the events are compared, and the line at its
+// end, so that a run costs no more than its length.
+constexpr std::size_t STRETCH = 1024;
+constexpr std::size_t STRETCHED = 20000;
+
+// One input's run: the keys it types, given to the editor and the model,
+// and the screen that shows what the editor draws.
+class Run {
+public:
+    Run(const std::uint8_t* data, std::size_t size, Screen& into, std::string& drawn)
+        : width(1 + data[0] % 200),
+          read(readOf(data[1])),
+          terminal(terminalOf(data[1])),
+          screen(into),
+          shown(into),
+          edit(complete, {}, markX),
+          out(drawn) {
+        const bool stretch = (data[1] & 0x80u) != 0;
+        for (std::size_t k = 2; k < size; ++k) {
+            if (stretch && data[k] == 0xff && k + 1 < size && data[k + 1] == 0xfe && !keys.empty()
+                && keys.size() + STRETCH < STRETCHED
+                && (terminal == Terminal::Fixed
+                    || static_cast<unsigned char>(keys.back()) != RESIZE)) {
+                keys.append(STRETCH, keys.back());
+                inRun.resize(keys.size(), true);
+                inRun.back() = false;
+                ++k;
+            } else {
+                keys += static_cast<char>(data[k]);
+                inRun.push_back(false);
+            }
         }
-    }
-    bool typed[256] = {};
-    for (const char c : keys) {
-        const auto byte = static_cast<unsigned char>(c);
-        typed[byte] = true;
-        if (byte == '\t' || byte == '\r' || byte == '\n') {
-            typed[static_cast<unsigned char>(' ')] = true;
+        for (const char c : keys) {
+            const auto byte = static_cast<unsigned char>(c);
+            typed[byte] = true;
+            if (byte == '\t' || byte == '\r' || byte == '\n') {
+                typed[static_cast<unsigned char>(' ')] = true;
+            }
         }
+        screen.reset(width, rows);
+        out.clear();
     }
 
-    static Screen screen(1, 1);  // kept from one input to the next, for its memory
-    screen.reset(width, ROWS);
-    Shown shown(screen);
-    editor::Editor edit(complete, {});
-    Model model;
-    static std::string out;  // what is drawn, kept from one input to the next for its memory
-    out.clear();
-    const auto begin = [&] {
+    void run() {
+        begin();
+        for (std::size_t i = 0; i < keys.size();) {
+            const auto byte = static_cast<unsigned char>(keys[i]);
+            if (terminal != Terminal::Fixed && byte == RESIZE) {
+                // RESIZE, the width, and how the terminal answers.
+                if (i + 2 >= keys.size()) {
+                    break;
+                }
+                resize(static_cast<unsigned char>(keys[i + 1]),
+                       static_cast<unsigned char>(keys[i + 2]));
+                i += 3;
+                continue;
+            }
+            type(i, byte);
+            ++i;
+        }
+        check(model.lost || same(edit.text(), model.text), "the line is not the model's");
+        edit.draw(out);
+        shown.feed(out);
+    }
+
+private:
+    static std::size_t readOf(unsigned how) {
+        const std::size_t n = 1 + how % 16;
+        return (how & 0x40u) != 0 ? 256 * n : n;
+    }
+
+    static Terminal terminalOf(unsigned how) {
+        const unsigned kind = (how >> 4) & 3u;
+        return kind == 0 ? Terminal::Fixed : kind == 2 ? Terminal::Rewraps : Terminal::Cuts;
+    }
+
+    void begin() {
         shown.feed(out);
         shown.begin();
         model.begin();
-        edit.begin(PROMPT, {width, ROWS}, out);
-    };
-    begin();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(keys[i]);
+        guessed = false;
+        edit.begin(PROMPT, {width, rows}, out);
+    }
+
+    // Types one byte: the answers due come first, and a read ends after
+    // `read` bytes.
+    void type(std::size_t i, unsigned char byte) {
+        if (!late.empty() && lateAfter == 0) {
+            for (const char c : late) {
+                typed[static_cast<unsigned char>(c)] = true;
+                key(i, static_cast<unsigned char>(c), true);
+            }
+            late.clear();
+        }
+        key(i, byte, !inRun[i]);
+        lateAfter -= lateAfter > 0 ? 1 : 0;
+        if (++inRead == read) {
+            edit.draw(out);  // the end of a read
+            inRead = 0;
+        }
+    }
+
+    // Gives the editor and the model one byte, and checks what it made.
+    // `compare`: the line too, not only the event (see STRETCH).
+    void key(std::size_t i, unsigned char byte, bool compare) {
         const editor::Event event = edit.take(byte, out);
         const editor::Event expected = model.feed(byte);
         const std::string_view text = edit.text();
         if (!model.lost
             && (event != expected
-                || (!inRun[i] && (!same(text, model.text) || edit.cursor() != model.cursor)))) {
+                || (compare && (!same(text, model.text) || edit.cursor() != model.cursor)))) {
             std::fprintf(stderr,
                          "after byte %zu: the editor has \"%.*s\" at %zu (event %d), "
                          "the model \"%s\" at %zu (event %d)\n",
@@ -1273,37 +1492,90 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(!insideCharacter(text, edit.cursor()), "the cursor is inside a character");
         }
         switch (event) {
-        case editor::Event::Line: {
-            const std::string_view line = edit.line();
-            check(!line.empty() && line.back() == '\n', "a line without its line end");
-            const std::string_view body = line.substr(0, line.size() - 1);
-            if (!model.lost) {
-                check(same(body, model.entered),
-                      "the line entered is not what the keys make of it");
-            }
-            for (const char b : body) {
-                const auto lineByte = static_cast<unsigned char>(b);
-                check(lineByte >= ' ' && lineByte != 0x7f, "a control character in the line");
-                check(typed[lineByte], "a byte in the line that was not typed");
-            }
-            shown.feed(out);
-            if (shown.whole) {
-                checkScreen(screen, body);
-            }
-            begin();
-            break;
-        }
+        case editor::Event::Line: entered(); break;
         case editor::Event::End:
         case editor::Event::Withdrawn:
         case editor::Event::Quit: begin(); break;
         case editor::Event::Suspend: edit.redraw(out); break;
         case editor::Event::None: break;
         }
-        if ((i + 1) % read == 0) {
-            edit.draw(out);  // the end of a read
-        }
     }
-    edit.draw(out);
-    shown.feed(out);
+
+    void entered() {
+        const std::string_view line = edit.line();
+        check(!line.empty() && line.back() == '\n', "a line without its line end");
+        const std::string_view body = line.substr(0, line.size() - 1);
+        if (!model.lost) {
+            check(same(body, model.entered), "the line entered is not what the keys make of it");
+        }
+        for (const char b : body) {
+            const auto lineByte = static_cast<unsigned char>(b);
+            check(lineByte >= ' ' && lineByte != 0x7f, "a control character in the line");
+            check(typed[lineByte], "a byte in the line that was not typed");
+        }
+        shown.feed(out);
+        if (shown.whole) {
+            checkScreen(screen, body, !guessed);
+        }
+        begin();
+    }
+
+    // A change of size, between two reads, to the width that `columns`
+    // gives; `manner`: how the terminal answers (the low two bits; for a
+    // late answer, how many bytes typed come before it; for a terminal that
+    // cuts, the rows too).
+    void resize(unsigned char columns, unsigned char manner) {
+        width = 1 + columns % 200;
+        if (terminal == Terminal::Cuts) {
+            rows = 1 + ((manner >> 5) + ROWS - 1) % ROWS;
+        }
+        check(model.lost || same(edit.text(), model.text), "the line is not the model's");
+        edit.draw(out);
+        shown.feed(out);
+        shown.resize(width, rows, terminal == Terminal::Rewraps);
+        const editor::CursorReport report{screen.cursorRow() + 1, screen.cursorColumn() + 1};
+        const Answer answer = (manner & 3u) == 1   ? Answer::Late
+                              : (manner & 3u) == 2 ? Answer::Never
+                                                   : Answer::AtOnce;
+        if (answer == Answer::Late) {
+            late +=
+                "\x1b[" + std::to_string(report.row) + ";" + std::to_string(report.column) + "R";
+            lateAfter = (manner >> 2) & 7u;
+        }
+        guessed = guessed || answer != Answer::AtOnce;
+        edit.resize({width, rows}, out,
+                    answer == Answer::AtOnce ? std::optional(report) : std::nullopt);
+        shown.feed(out);
+        inRead = 0;
+    }
+
+    int width;
+    int rows = ROWS;
+    const std::size_t read;
+    const Terminal terminal;
+    std::string keys;
+    std::vector<bool> inRun;  // each key's: within a run of STRETCH
+    bool typed[256] = {};     // the bytes typed, and a space for a tab or a line end
+    Screen& screen;
+    Shown shown;
+    editor::Editor edit;
+    Model model;
+    std::string& out;
+    bool guessed = false;       // the line was drawn again after a change of size with no answer
+    std::size_t inRead = 0;     // bytes of the read so far
+    std::string late;           // answers still to come, as keys
+    std::size_t lateAfter = 0;  // after how many more bytes typed
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    // Both kept from one input to the next, for their memory.
+    static Screen screen(1, 1);
+    static std::string out;
+    Run(data, size, screen, out).run();
     return 0;
 }

@@ -3,8 +3,14 @@
 // what meets it, then the keys:
 //   byte 0: which of SIGINT, SIGQUIT, SIGTSTP and SIGTERM are ignored from
 //           the start (bits 0-3), a non-blocking terminal (bit 4), one that
-//           takes no output (bit 5), keys arriving a byte a read (bit 6);
-//   byte 1: the window's width; byte 2: how many faults follow (0-15);
+//           takes no output (bit 5), keys arriving a byte a read (bit 6),
+//           keys typed 60 ms apart (bit 7);
+//   byte 1: the window's width; byte 2: how many faults follow (bits 0-3),
+//           and how the terminal answers where its cursor is: a screen
+//           behind it answers (bit 4), one that wraps its rows again on a
+//           change of width, else one that cuts them (bit 5), each question
+//           twice (bit 6), late, after the wait, never or in time, in turn
+//           (bit 7, else at once);
 //   two bytes a fault: the call it meets (0-255), and what it is: failed
 //           (EIO or EINTR), would-block, short, a signal sent (SIGINT,
 //           SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT or SIGWINCH) or a
@@ -29,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "answering_screen.h"
 #include "shell/line_editor.h"
 #include "system/memory_terminal.h"
 
@@ -63,10 +70,20 @@ std::vector<Event> reading(std::string_view keys, bool interrupt, bool quit) {
     std::vector<Event> events;
     std::string text;
     std::size_t cursor = 0;
+    // The lines entered, for the hint that Ctrl-E takes at the line's end
+    // where the terminal is not dumb: the rest of the newest that is longer
+    // than the line and begins with it.
+    std::vector<std::string> history;
+    const char* term = std::getenv("TERM");
+    const bool hints = term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
     for (const char key : keys) {
         switch (key) {
         case '\r':
             events.push_back({LineRead::Line, text + "\n"});
+            if (text.find_first_not_of(' ') != std::string::npos
+                && (history.empty() || history.back() != text)) {
+                history.push_back(text);
+            }
             text.clear();
             cursor = 0;
             break;
@@ -99,12 +116,44 @@ std::vector<Event> reading(std::string_view keys, bool interrupt, bool quit) {
             }
             break;
         case 0x01: cursor = 0; break;
-        case 0x05: cursor = text.size(); break;
+        case 0x05:
+            for (std::size_t i = history.size(); hints && !text.empty() && cursor == text.size() && i-- > 0;) {
+                if (history[i].size() > text.size() && history[i].compare(0, text.size(), text) == 0) {
+                    text = history[i];
+                    break;
+                }
+            }
+            cursor = text.size();
+            break;
         default: text.insert(cursor++, 1, key);
         }
     }
     events.push_back({LineRead::End, {}});  // the input's end
     return events;
+}
+
+// The terminal's answers to where its cursor is, and the times the keys are
+// typed at, as the options (byte 0) and byte 2 of the input choose them.
+void answerAndType(std::uint8_t options, std::uint8_t answering, std::size_t keys,
+                   memory_terminal::Script& script) {
+    static std::vector<long long> typedAt;
+    typedAt.clear();
+    if ((options & 0x80) != 0) {
+        for (std::size_t k = 0; k < keys; ++k) {
+            typedAt.push_back(60 * static_cast<long long>(k));
+        }
+        script.typedAt = typedAt;
+    }
+    static AnsweringScreen cutting(false);
+    static AnsweringScreen rewrapping(true);
+    static constexpr int LATENESS[] = {80, 250, -1, 10};
+    if ((answering & 0x10) != 0) {
+        script.display = (answering & 0x20) != 0 ? &rewrapping : &cutting;
+        script.copies = (answering & 0x40) != 0 ? 2 : 1;
+        if ((answering & 0x80) != 0) {
+            script.lateness = LATENESS;
+        }
+    }
 }
 
 }  // namespace
@@ -151,6 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((options & 0x40) != 0) {
         script.pieces = oneByte;
     }
+    answerAndType(options, data[2], keys.size(), script);
     script.columns = data[1] % 120 + 1;
     script.nonBlocking = (options & 0x10) != 0;
     script.stalled = (options & 0x20) != 0;

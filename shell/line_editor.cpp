@@ -11,6 +11,7 @@
 
 #include "editor/editor.h"
 #include "editor/keys.h"
+#include "shell/cursor_answers.h"
 #include "system/history_file.h"
 #include "system/terminal.h"
 
@@ -21,59 +22,15 @@ using editor::terminal::Input;
 
 constexpr std::size_t READ = 4096;  // the most one read of the terminal brings
 
-// Where is the cursor (Device Status Report), and how long the terminal has
-// to answer, from the question: a terminal at hand answers at once, one over
-// a network within its round trip.
-constexpr std::string_view ASK_CURSOR = "\x1b[6n";
+// How long the terminal has to answer where its cursor is, from the
+// question: a terminal at hand answers at once, one over a network within
+// its round trip.
 constexpr long long ANSWER_MILLISECONDS = 200;
-// A question unanswered for this long is taken as lost: no answer is for it.
-constexpr long long LOST_MILLISECONDS = 2000;
 
 // What ended a wait for the answer that the caller must act on, with its errno.
 struct Owed {
     Input input;
     int error;
-};
-
-// The questions where the cursor is that the terminal has not answered yet,
-// oldest first, over all the lines of the run. A terminal answers in the
-// order asked, so each answer is the oldest question's, also when it comes
-// after the wait for it has ended; an answer with no question left (a
-// terminal that answers twice) is no one's.
-class Questions {
-public:
-    void ask(long long now) {
-        if (count == std::size(asked)) {
-            drop();
-        }
-        asked[(first + count++) % std::size(asked)] = now;
-    }
-
-    // An answer has come: whether it is the latest question's.
-    bool answered(long long now) {
-        if (!awaited(now)) {
-            return false;
-        }
-        drop();
-        return count == 0;
-    }
-
-    [[nodiscard]] bool awaited(long long now) {
-        while (count > 0 && now - asked[first] > LOST_MILLISECONDS) {
-            drop();
-        }
-        return count > 0;
-    }
-
-private:
-    void drop() {
-        first = (first + 1) % std::size(asked);
-        --count;
-    }
-
-    long long asked[8] = {};  // when each was asked
-    std::size_t first = 0;
-    std::size_t count = 0;
 };
 
 // What comes next: what a wait for an answer left to act on, else a read.
@@ -91,8 +48,10 @@ Input next(Editing& terminal, std::string_view& bytes, std::optional<Owed>& owed
 
 struct LineEditor::State {
     // The history of earlier runs comes first.
-    State(editor::Complete complete, editor::Options options)
-        : editor(std::move(complete), options), dumb(options.dumb), history(historyPlace()) {
+    State(editor::Complete complete, editor::Options options, editor::MarkLine marks)
+        : editor(std::move(complete), options, std::move(marks)),
+          dumb(options.dumb),
+          history(historyPlace()) {
         for (const std::string& line : history.read()) {
             editor.remember(line);
         }
@@ -114,18 +73,33 @@ struct LineEditor::State {
         if (!dumb) {
             report = askCursor(terminal, size, owed);
         }
+        answers.remeasured();  // drawn by the rule as measured
         editor.resize(size, drawing, report);
         return ahead;
     }
 
     // Bytes read while no answer is awaited: the answers among them, which
-    // the editor drops, are counted off the questions still unanswered.
-    void listen(std::string_view bytes) {
-        if (questions.awaited(editor::terminal::milliseconds())) {
+    // the editor drops, are counted off the questions still unanswered, and
+    // a measure that changes how the line is drawn draws it again whole
+    // (on a window of `size`).
+    void listen(std::string_view bytes, editor::Size size) {
+        const long long now = editor::terminal::milliseconds();
+        if (answers.awaited(now)) {
             editor::CursorReport answer;
             for (const char byte : bytes) {
-                hear(static_cast<unsigned char>(byte), answer);
+                answers.hear(static_cast<unsigned char>(byte), now, editor, answer);
             }
+        }
+        if (answers.remeasured()) {
+            editor.resize(size, drawing);
+        }
+    }
+
+    // The graphemes that terminals draw in different widths, measured as
+    // the line first shows each kind (see CursorAnswers::measure).
+    void measure(editor::Size size) {
+        if (!dumb) {
+            answers.measure(editor, size, drawing, editor::terminal::milliseconds());
         }
     }
 
@@ -168,15 +142,11 @@ private:
 
     // Writes the question; false when the terminal cannot take it.
     bool ask(Editing& terminal, long long& deadline) {
-        const long long now = editor::terminal::milliseconds();
-        if (!questions.awaited(now)) {
-            answers = editor::KeyReader();  // read from the first byte after the question
-            answers.awaitReport(true);
-        }
-        if (!terminal.write(ASK_CURSOR)) {
+        if (!terminal.write(CursorAnswers::QUESTION)) {
             return false;
         }
-        questions.ask(now);
+        const long long now = editor::terminal::milliseconds();
+        answers.askedAfterResize(now);
         deadline = now + ANSWER_MILLISECONDS;
         return true;
     }
@@ -188,7 +158,9 @@ private:
         for (const char byte : bytes) {
             ahead += byte;
             editor::CursorReport answer;
-            const Heard heard = hear(static_cast<unsigned char>(byte), answer);
+            using Heard = CursorAnswers::Heard;
+            const Heard heard = answers.hear(static_cast<unsigned char>(byte),
+                                             editor::terminal::milliseconds(), editor, answer);
             if (heard != Heard::Nothing) {
                 const std::size_t start = ahead.rfind('\x1b');  // ESC [ row ; column R
                 ahead.erase(start == std::string::npos ? ahead.size() : start);
@@ -198,20 +170,6 @@ private:
             }
         }
         return report;
-    }
-
-    // What a byte read means for the questions: nothing, or it ends an
-    // answer (in `answer`), to the latest one or to another.
-    enum class Heard : unsigned char { Nothing, Other, Latest };
-    Heard hear(unsigned char byte, editor::CursorReport& answer) {
-        for (const editor::Key& key : answers.feed(byte)) {
-            if (key.name == editor::KeyName::CursorReport) {
-                answer = {key.row, key.column};
-                return questions.answered(editor::terminal::milliseconds()) ? Heard::Latest
-                                                                            : Heard::Other;
-            }
-        }
-        return Heard::Nothing;
     }
 
 public:
@@ -228,11 +186,11 @@ public:
     bool pasteGoesOn = false;
 
 private:
-    Questions questions;        // the questions where the cursor is still unanswered
-    editor::KeyReader answers;  // reads their answers
+    CursorAnswers answers;  // the questions where the cursor is, and their answers
 };
 
-std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete) {
+std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete,
+                                             editor::MarkLine marks) {
     if (!editor::terminal::open(in, out)) {
         return nullptr;
     }
@@ -242,7 +200,8 @@ std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete
         return editor::Matches{found.typed, std::move(found.words), found.more, found.complete};
     };
     return std::unique_ptr<LineEditor>(
-        new LineEditor(std::make_unique<State>(std::move(matches), editor::terminal::options())));
+        new LineEditor(std::make_unique<State>(std::move(matches), editor::terminal::options(),
+                                               std::move(marks))));
 }
 
 LineEditor::LineEditor(std::unique_ptr<State> opened) : state(std::move(opened)) {}
@@ -352,6 +311,9 @@ LineRead Reading::end(editor::Event event, std::string_view& line) {
 
 void Reading::show() {
     shown = shown || !state.drawing.empty();
+    if (shown) {
+        state.measure(size);
+    }
     write();
     Editing::showing(shown ? state.editor.rowsBelowCursor() : -1);
     state.ahead.clear();  // all fed
@@ -361,7 +323,7 @@ void Reading::show() {
 std::optional<LineRead> Reading::await() {
     switch (next(terminal, bytes, owed)) {
     case Input::Bytes:
-        state.listen(bytes);
+        state.listen(bytes, size);
         // Room for the rest of one read, or what comes while a resize
         // waits, made once keys have come: not before the prompt, which a
         // program's start waits for, nor between it and the first read,

@@ -3,7 +3,8 @@
 
 struct LineEditor::State {};
 
-std::unique_ptr<LineEditor> LineEditor::open(int /*in*/, int /*out*/, Completer /*complete*/) {
+std::unique_ptr<LineEditor> LineEditor::open(int /*in*/, int /*out*/, Completer /*complete*/,
+                                             editor::MarkLine /*marks*/) {
     return nullptr;
 }
 

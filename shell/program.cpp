@@ -11,6 +11,7 @@
 
 #include "shell/command_line.h"
 #include "shell/completion.h"
+#include "shell/marks.h"
 #include "shell/prompt_loop.h"
 #include "storage/int_set.h"
 #include "system/descriptors.h"
@@ -61,16 +62,22 @@ int run(std::span<const char* const> arguments, const ProgramSetup& setup) {
         return line.status;
     }
     IntSet table;
+    LineMarks marker;
     std::unique_ptr<LineEditor> editor;
     if (setup.lines) {
         console->edit(setup.lines);
     } else if (console->outputIsTerminal()) {
         // Lines are edited when the input is a terminal too, which the editor
-        // finds as it reads its modes. Tab completes what the loop awaits
-        // when the line starts.
+        // finds as it reads its modes. Tab completes, and the marks read,
+        // from what the loop awaits when the line starts.
         editor = LineEditor::open(
-            setup.in, setup.out, [&table](std::string_view before, std::size_t limit) {
+            setup.in, setup.out,
+            [&table](std::string_view before, std::size_t limit) {
                 return complete(console->in().awaiting(), before, table, limit);
+            },
+            [&marker](std::string_view text, std::size_t unchanged,
+                      std::vector<editor::Mark>& marks) {
+                return marker.mark(console->in().awaiting(), text, unchanged, marks);
             });
         if (editor != nullptr) {
             console->edit([&editor](std::string_view prompt, std::string_view& text) {

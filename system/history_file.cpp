@@ -257,48 +257,55 @@ bool HistoryFile::write() {
 }
 
 // The newest lines the file can give back, within the bound, read from its
-// end a block at a time: at most BYTES of it are read, whatever its size.
-// Nothing when it cannot be read.
+// end a block at a time: at most BYTES of it are read, whatever its size,
+// and no more is held than a block and the line it ends in. Nothing when it
+// cannot be read.
 std::optional<HistoryFile::Tail> HistoryFile::tail() {
     const std::int64_t size = calls::size(file);
     if (size < 0) {
         return std::nullopt;
     }
-    const auto window = static_cast<std::size_t>(std::min<std::int64_t>(size, BYTES));
-    const std::int64_t offset = size - static_cast<std::int64_t>(window);
-    std::string text(window, '\0');
-    std::size_t start = window;  // text[start, window) has been read
-    std::size_t end = window;    // where the next line to take ends
+    const std::int64_t first = size - std::min<std::int64_t>(size, BYTES);  // the first byte read
+    std::int64_t start = size;  // the file is read from here on
+    std::string rest;           // what is read of the line that ends there
+    std::vector<std::size_t> ends;
     Tail newest;
-    const auto take = [&newest](std::string_view line) {
-        if (historyKeeps(line)) {
-            newest.lines.emplace_back(line);
-        }
-    };
     while (newest.lines.size() < LINES) {
-        const std::string_view seen(text.data() + start, end - start);
-        const std::size_t before = seen.rfind('\n');
-        if (before != std::string_view::npos) {
-            take(seen.substr(before + 1));
-            end = start + before;
-            continue;
-        }
-        if (start == 0) {
-            // The first line of what is read: whole only at the file's start.
-            newest.whole = offset == 0;
-            if (newest.whole) {
-                take(seen);
+        if (start == first) {
+            // The line read last is whole only at the file's start.
+            newest.whole = first == 0;
+            if (newest.whole && historyKeeps(rest)) {
+                newest.lines.push_back(std::move(rest));
             }
             break;
         }
-        const std::size_t count = std::min(BLOCK, start);
-        start -= count;
-        if (!readWhole(file, offset + static_cast<std::int64_t>(start), text.data() + start, count)) {
+        const auto count = static_cast<std::size_t>(std::min<std::int64_t>(BLOCK, start - first));
+        start -= static_cast<std::int64_t>(count);
+        std::string block(count, '\0');
+        if (!readWhole(file, start, block.data(), count)) {
             return std::nullopt;
         }
-        if (end == window && start + count == window && text.back() == '\n') {
-            end = window - 1;  // the file's last line end ends no line after it
+        if (start + static_cast<std::int64_t>(count) == size && block.back() == '\n') {
+            block.pop_back();  // the file's last line end ends no line after it
         }
+        block += rest;
+        // The line ends are found forwards, as memchr finds them at speed,
+        // and the lines between them taken from the newest.
+        ends.clear();
+        for (std::size_t end = block.find('\n'); end != std::string::npos;
+             end = block.find('\n', end + 1)) {
+            ends.push_back(end);
+        }
+        std::size_t next = block.size();  // where the line being taken ends
+        while (!ends.empty() && newest.lines.size() < LINES) {
+            const std::string_view line(block.data() + ends.back() + 1, next - ends.back() - 1);
+            if (historyKeeps(line)) {
+                newest.lines.emplace_back(line);
+            }
+            next = ends.back();
+            ends.pop_back();
+        }
+        rest.assign(block, 0, next);
     }
     std::reverse(newest.lines.begin(), newest.lines.end());
     return newest;

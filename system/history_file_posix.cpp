@@ -36,8 +36,8 @@ bool makeFolder(const std::string& path) {
 File open(const std::string& path) {
     // Not blocking, so that a pipe in the file's place does not stop the
     // run; it is no file, and is refused.
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                          0600);
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
     if (fd < 0) {
         return NONE;
     }
@@ -75,8 +75,8 @@ void pause() {
 bool same(File file, const std::string& path) {
     struct stat opened {};
     struct stat there {};
-    return ::fstat(descriptor(file), &opened) == 0 && ::stat(path.c_str(), &there) == 0 &&
-           opened.st_dev == there.st_dev && opened.st_ino == there.st_ino;
+    return ::fstat(descriptor(file), &opened) == 0 && ::stat(path.c_str(), &there) == 0
+           && opened.st_dev == there.st_dev && opened.st_ino == there.st_ino;
 }
 
 std::int64_t size(File file) {

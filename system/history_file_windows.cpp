@@ -98,8 +98,8 @@ std::optional<std::string> variable(const char* name) {
     const int count = WideCharToMultiByte(CP_UTF8, 0, value.data(), static_cast<int>(value.size()),
                                           nullptr, 0, nullptr, nullptr);
     std::string text(static_cast<std::size_t>(count > 0 ? count : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, value.data(), static_cast<int>(value.size()), text.data(), count,
-                        nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, value.data(), static_cast<int>(value.size()), text.data(),
+                        count, nullptr, nullptr);
     return text;
 }
 
@@ -133,7 +133,8 @@ void close(File file) {
 bool tryLock(File file) {
     OVERLAPPED place = at(std::int64_t{LOCK_HIGH} << 32);
     if (LockFileEx(handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                   &place) == 0) {
+                   &place)
+        == 0) {
         failWith(GetLastError());
         return false;
     }
@@ -156,12 +157,12 @@ bool same(File file, const std::string& path) {
     }
     BY_HANDLE_FILE_INFORMATION opened{};
     BY_HANDLE_FILE_INFORMATION found{};
-    const bool known = GetFileInformationByHandle(handle(file), &opened) != 0 &&
-                       GetFileInformationByHandle(there, &found) != 0;
+    const bool known = GetFileInformationByHandle(handle(file), &opened) != 0
+                       && GetFileInformationByHandle(there, &found) != 0;
     CloseHandle(there);
-    return known && opened.dwVolumeSerialNumber == found.dwVolumeSerialNumber &&
-           opened.nFileIndexHigh == found.nFileIndexHigh &&
-           opened.nFileIndexLow == found.nFileIndexLow;
+    return known && opened.dwVolumeSerialNumber == found.dwVolumeSerialNumber
+           && opened.nFileIndexHigh == found.nFileIndexHigh
+           && opened.nFileIndexLow == found.nFileIndexLow;
 }
 
 std::int64_t size(File file) {
@@ -224,7 +225,8 @@ bool renameOver(const std::string& from, const std::string& to, File opened) {
     const std::wstring target = wide(to);
     CloseHandle(handle(opened));
     if (MoveFileExW(source.c_str(), target.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+        == 0) {
         failWith(GetLastError());
         return false;
     }

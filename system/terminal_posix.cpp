@@ -294,6 +294,8 @@ Options options() {
     const std::string_view name = term == nullptr ? std::string_view() : std::string_view(term);
     Options options;
     options.dumb = name.empty() || name == "dumb";
+    const char* const noColour = std::getenv("NO_COLOR");
+    options.colour = noColour == nullptr || *noColour == '\0';
     options.interrupt = !ignoredAtStart(SIGINT);
     options.suspend = !ignoredAtStart(SIGTSTP);
     options.quit = !ignoredAtStart(SIGQUIT);

@@ -8,12 +8,14 @@
 // the drawing is written as UTF-16.
 //
 // What terminal.h says of signals comes here to the console's control
-// events, which a handler of the program's own hears on a thread of its own:
-// a Ctrl-C event while a line is edited is made the key; Ctrl-Break, the
-// window closed, or the session ending, while a line is edited, end the line
-// shown and give the console's modes back before the system's default ends
-// the program; between lines each does what the default does (Ctrl-C and
-// Ctrl-Break end the program). A console's output cannot be made
+// events, which a handler of the program's own hears on a thread of its own,
+// from `open` to `close`: a Ctrl-C event is made the key, at once while a
+// line is edited, and between lines as the first key of the next (the event
+// comes at once, while the keys typed before it wait in the console's
+// input, so that one typed just after Enter comes between lines); Ctrl-Break,
+// the window closed, or the session ending, end the line shown, if one is,
+// and give the console's modes back before the system's default ends the
+// program. A console's output cannot be made
 // non-blocking; it waits only while the console holds it (a selection
 // being made in its window). What belongs to job control alone does
 // nothing: there is no stop, no continue (`read` never reports Resumed), and
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -57,6 +60,10 @@ constexpr DWORD OUTPUT_MODE = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_
 // control handler's thread.
 SRWLOCK guard = SRWLOCK_INIT;
 bool editing = false;  // whether the console's modes are the editor's now
+// Ctrl-C events that came between lines, to be typed once the next line's
+// modes make them keys (with processed input on, a Ctrl-C typed into the
+// console's input would be an event again).
+unsigned owedControlC = 0;
 // What a way out writes first to end the line shown: a move down past its
 // rows below the cursor's, and a line end; empty when none is shown.
 char ending[32];
@@ -135,19 +142,21 @@ bool typeControlC() noexcept {
     return WriteConsoleInputW(input, &record, 1, &written) != 0 && written == 1;
 }
 
-// A control event. A Ctrl-C while a line is edited, where the console
-// raises one although processed input is off (wine at a Unix terminal, whose
-// Ctrl-C is SIGINT), or another program sent it, is the key. Any other
-// event, or a Ctrl-C between lines, gives the console back and leaves the
-// event to the system's default, which ends the program.
+// A control event. A Ctrl-C, which the console raises between lines, and
+// while a line is edited where it does although processed input is off (wine
+// at a Unix terminal, whose Ctrl-C is SIGINT), or which another program
+// sent, is the key: typed now while a line is edited, or owed to the next
+// line. Any other event gives the console back and leaves the event to the
+// system's default, which ends the program.
 BOOL WINAPI onControl(DWORD event) {
     if (event == CTRL_C_EVENT) {
-        AcquireSRWLockShared(&guard);
-        const bool key = editing;
-        ReleaseSRWLockShared(&guard);
-        if (key && typeControlC()) {
-            return TRUE;
+        AcquireSRWLockExclusive(&guard);
+        const bool typed = editing && typeControlC();
+        if (!typed && owedControlC < 64) {
+            ++owedControlC;
         }
+        ReleaseSRWLockExclusive(&guard);
+        return TRUE;
     }
     giveBack({});
     return FALSE;
@@ -190,9 +199,7 @@ bool open(int in, int out) {
         return false;
     }
     SetConsoleMode(output, outputFound);
-    // The control handler, which until the first line does what the
-    // system's default does.
-    install();
+    install();  // for the whole run
     return true;
 }
 
@@ -207,6 +214,8 @@ Options options() {
     options.quit = false;     // no SIGQUIT on Windows: Ctrl-\ does nothing
     options.suspend = false;  // nor job control: Ctrl-Z never stops the program,
     options.zEnds = true;     // and at an empty line it ends the input
+    const char* const noColour = std::getenv("NO_COLOR");
+    options.colour = noColour == nullptr || *noColour == '\0';
     return options;
 }
 
@@ -229,19 +238,22 @@ Size size() {
 }
 
 Editing::Editing(bool /*paste*/) {
-    install();
     resized = false;
     AcquireSRWLockExclusive(&guard);
     endingLength = 0;
     editing = true;  // before the modes change: a control event meanwhile gives them back
     SetConsoleMode(input, (inputFound & ~INPUT_COOKED) | ENABLE_WINDOW_INPUT);
     SetConsoleMode(output, outputFound | OUTPUT_MODE);
+    // The Ctrl-C keys that came between lines, after the keys typed before them.
+    while (owedControlC > 0 && typeControlC()) {
+        --owedControlC;
+    }
+    owedControlC = 0;
     ReleaseSRWLockExclusive(&guard);
 }
 
 Editing::~Editing() {
     giveBack({});
-    uninstall();
 }
 
 Input Editing::read(std::string_view& bytes, int milliseconds) {
@@ -293,8 +305,18 @@ Input Editing::read(std::string_view& bytes, int milliseconds) {
     }
 }
 
+// A clearing of the screen (Ctrl-L) goes in a write of its own, before what
+// is drawn after it: wine's console at a Unix terminal, which draws there
+// what each write changed in the screen it holds, sends the clearing after
+// the rows of the same write, and so left the screen empty.
 bool Editing::write(std::string_view drawing) {
-    return writeAll(drawing);
+    constexpr std::string_view CLEAR = "\x1b[2J";
+    const std::size_t at = drawing.rfind(CLEAR);
+    if (at == std::string_view::npos) {
+        return writeAll(drawing);
+    }
+    const std::size_t end = at + CLEAR.size();
+    return writeAll(drawing.substr(0, end)) && writeAll(drawing.substr(end));
 }
 
 void Editing::showing(int rowsBelow) noexcept {

@@ -249,6 +249,61 @@ class Interrupt(unittest.TestCase):
             self.assertEqual(proc.wait(timeout=TIMEOUT), -signal.SIGINT)
 
 
+class AtATerminal(unittest.TestCase):
+    """The terminal as a shell hands it over: keys typed before the program
+    started, and a job of more than one process."""
+
+    def start(self, command, ahead=b""):
+        """Runs `command` on a new pseudo-terminal in a process group of its
+        own, `ahead` typed before it starts; returns it and the terminal."""
+        controller, terminal = os.openpty()
+        self.addCleanup(os.close, controller)
+        os.write(controller, ahead)
+        proc = subprocess.Popen(command, stdin=terminal, stdout=terminal,
+                                stderr=subprocess.DEVNULL, process_group=0)
+        os.close(terminal)  # the output ends as the program's does
+        self.addCleanup(proc.wait, TIMEOUT)
+        self.addCleanup(lambda: proc.poll() is None and os.killpg(proc.pid, signal.SIGKILL))
+        return proc, controller
+
+    def test_keys_typed_before_it_started_are_read(self):
+        # Setting the terminal up for a line keeps what waits to be read.
+        proc, controller = self.start([BIN], b"add 1\radd 2\rshow\rquit\r")
+        got = drain(controller)
+        self.assertIn(b"()-(1)-()-()-(2)-()-()\r\n", got)
+        self.assertEqual(proc.wait(timeout=TIMEOUT), 0, got)
+
+    def test_ctrl_z_stops_the_whole_job(self):
+        # A job of the program and a process it started, as a shell's
+        # pipeline would be: Ctrl-Z stops both, as the terminal's key does.
+        with tempfile.TemporaryDirectory() as work:
+            mark = os.path.join(work, "other")
+            proc, controller = self.start(
+                ["sh", "-c", 'sleep 60 & echo $! > "$1"; exec "$0"', BIN, mark])
+            if b"\x1b[?2004h" not in read_until(controller, b"set> "):
+                self.skipTest("a build without line editing: the terminal's Ctrl-Z")
+            with open(mark) as f:
+                other = int(f.read())
+            self.addCleanup(os.kill, other, signal.SIGKILL)
+            os.write(controller, b"\x1a")
+            self.assertTrue(os.WIFSTOPPED(os.waitpid(proc.pid, os.WUNTRACED)[1]))
+            # The other process stops as the signal reaches it, soon after.
+            deadline = time.monotonic() + TIMEOUT
+            while True:
+                with open(f"/proc/{other}/stat") as f:
+                    state = f.read().rsplit(") ", 1)[1][0]
+                if state == "T" or time.monotonic() > deadline:
+                    break
+                time.sleep(0.01)
+            os.killpg(proc.pid, signal.SIGCONT)
+            self.assertEqual(state, "T")
+            # Typed once the line is drawn again, in raw mode: not the
+            # terminal's end of file.
+            read_until(controller, b"set> ")
+            os.write(controller, b"\x04")
+            self.assertEqual(proc.wait(timeout=TIMEOUT), 0)
+
+
 class OutOfMemory(unittest.TestCase):
     def test_reports_and_keeps_the_output_so_far(self):
         # The least address space the program runs in, then a little more,

@@ -8,15 +8,23 @@ that does not echo, and terminal types that are unknown or missing.
 """
 import os
 import re
+import shutil
 import signal
 import sys
 import threading
 import time
 import unittest
 
-from pseudo_terminal import DOWN, LEFT, PROMPT, UP, Session
+from pseudo_terminal import DOWN, LEFT, PROMPT, UP, Session, pyte
+from tmux_session import TmuxSession
 
 BIN = None
+
+# The graphemes that terminals draw in different widths.
+GRAPHEMES = [("emoji joined by U+200D", "\U0001F469\u200D\U0001F469\u200D\U0001F467"),
+             ("U+FE0F after a narrow character", "\u2764\uFE0F"),
+             ("a lone regional indicator", "\U0001F1E6"),
+             ("U+FE0F and U+200D after a narrow character", "\U0001F3F3\uFE0F\u200D\U0001F308")]
 
 # The sequences that terminals send, by what they do.
 LEFTS = {"xterm Left": b"\x1b[D", "xterm Left, application mode": b"\x1bOD",
@@ -279,6 +287,49 @@ class Signals(unittest.TestCase):
                     session.quit(self)
                 finally:
                     session.close()
+
+    def test_graphemes_that_terminals_draw_apart_are_drawn_as_the_terminal_draws_them(self):
+        # Where the editor counts a grapheme's columns as the terminal draws
+        # it, End from the line's start puts the cursor where the terminal
+        # put it after the grapheme, and three Lefts from the end of
+        # "cd <grapheme>cd" before the grapheme, where X goes. pyte has its
+        # own rule: it draws the first emoji of those joined by U+200D and
+        # drops the rest of what is written with them, as it drops what
+        # follows U+FE0F; tmux draws joined emoji in 2 columns (xterm in 6).
+        for name, grapheme in GRAPHEMES:
+            with self.subTest(terminal="pyte", grapheme=name):
+                alone = pyte.Screen(60, 8)
+                pyte.Stream(alone).feed("set> cd " + grapheme)
+                session = Session(BIN, columns=60, rows=8)
+                try:
+                    session.type(("cd " + grapheme).encode())
+                    session.wait_for(b"\x1b[6n", "the grapheme measured")
+                    session.type(b"\x01")
+                    session.wait(lambda s=session: s.cursor() == (0, 5), "the cursor at the start")
+                    session.type(b"\x05")
+                    session.wait(lambda s=session: s.cursor() == (0, alone.cursor.x),
+                                 "the cursor where pyte put it after the grapheme")
+                    session.type(b"\x03")
+                    session.wait_for(PROMPT, "the prompt after Ctrl-C")
+                    session.quit(self)
+                finally:
+                    session.close()
+            if shutil.which("tmux") is None:
+                continue
+            with self.subTest(terminal="tmux", grapheme=name):
+                tmux = TmuxSession("graphemes")
+                try:
+                    tmux.tmux("send-keys", "-l", f"{BIN}\r")
+                    tmux.wait_text("set>")
+                    tmux.tmux("send-keys", "-l", "cd " + grapheme + "cd")
+                    tmux.wait_for("the line", lambda screen: screen.rstrip().endswith("cd"))
+                    tmux.tmux("send-keys", "Left", "Left", "Left")
+                    tmux.tmux("send-keys", "-l", "X")
+                    tmux.wait_for("X before the grapheme",
+                                  lambda screen: "set> cd X" + grapheme + "cd" in screen
+                                  and tmux.cursor()[0] == 9)
+                finally:
+                    tmux.close()
 
     def test_ctrl_c_takes_back_the_command(self):
         session = Session(BIN)

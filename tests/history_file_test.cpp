@@ -85,7 +85,9 @@ protected:
         return read;
     }
 
-    static std::string onDisk() { return memory_history::contents(FILE_PATH).value_or("(none)"); }
+    static std::string onDisk() {
+        return memory_history::contents(FILE_PATH).value_or("(none)");
+    }
 };
 
 TEST(HistoryPlace, FromTheEnvironment) {
@@ -98,37 +100,55 @@ TEST(HistoryPlace, FromTheEnvironment) {
     };
     const Row rows[] = {
 #ifdef _WIN32
-        {"local application data", {{"LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local"}},
-         "C:\\Users\\u\\AppData\\Local\\intset\\history", {"C:\\Users\\u\\AppData\\Local\\intset"}},
-        {"a base that ends with its separator", {{"LOCALAPPDATA", "D:\\"}}, "D:\\intset\\history",
+        {"local application data",
+         {{"LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local"}},
+         "C:\\Users\\u\\AppData\\Local\\intset\\history",
+         {"C:\\Users\\u\\AppData\\Local\\intset"}},
+        {"a base that ends with its separator",
+         {{"LOCALAPPDATA", "D:\\"}},
+         "D:\\intset\\history",
          {"D:\\intset"}},
         {"XDG_STATE_HOME is not Windows'", {{"XDG_STATE_HOME", "C:\\s"}}, "", {}},
         {"a relative base", {{"LOCALAPPDATA", "Local"}}, "", {}},
         {"named", {{"INTSET_HISTORY", "D:\\h"}, {"LOCALAPPDATA", "C:\\l"}}, "D:\\h", {}},
 #else
-        {"the state home", {{"XDG_STATE_HOME", "/s"}, {"HOME", "/h"}}, "/s/intset/history",
+        {"the state home",
+         {{"XDG_STATE_HOME", "/s"}, {"HOME", "/h"}},
+         "/s/intset/history",
          {"/s", "/s/intset"}},
-        {"in the home folder", {{"HOME", "/h"}}, "/h/.local/state/intset/history",
-         {"/h/.local", "/h/.local/state", "/h/.local/state/intset"}},
-        {"an empty state home", {{"XDG_STATE_HOME", ""}, {"HOME", "/h"}},
+        {"in the home folder",
+         {{"HOME", "/h"}},
          "/h/.local/state/intset/history",
          {"/h/.local", "/h/.local/state", "/h/.local/state/intset"}},
-        {"a relative state home is no state home", {{"XDG_STATE_HOME", "s"}, {"HOME", "/h"}},
+        {"an empty state home",
+         {{"XDG_STATE_HOME", ""}, {"HOME", "/h"}},
          "/h/.local/state/intset/history",
          {"/h/.local", "/h/.local/state", "/h/.local/state/intset"}},
-        {"the root as home", {{"HOME", "/"}}, "/.local/state/intset/history",
+        {"a relative state home is no state home",
+         {{"XDG_STATE_HOME", "s"}, {"HOME", "/h"}},
+         "/h/.local/state/intset/history",
+         {"/h/.local", "/h/.local/state", "/h/.local/state/intset"}},
+        {"the root as home",
+         {{"HOME", "/"}},
+         "/.local/state/intset/history",
          {"/.local", "/.local/state", "/.local/state/intset"}},
-        {"a base that ends with a slash", {{"XDG_STATE_HOME", "/s/"}}, "/s/intset/history",
+        {"a base that ends with a slash",
+         {{"XDG_STATE_HOME", "/s/"}},
+         "/s/intset/history",
          {"/s/", "/s/intset"}},
-        {"taken as it is, never expanded", {{"XDG_STATE_HOME", "/$(rm x)/~/*"}},
-         "/$(rm x)/~/*/intset/history", {"/$(rm x)/~/*", "/$(rm x)/~/*/intset"}},
+        {"taken as it is, never expanded",
+         {{"XDG_STATE_HOME", "/$(rm x)/~/*"}},
+         "/$(rm x)/~/*/intset/history",
+         {"/$(rm x)/~/*", "/$(rm x)/~/*/intset"}},
         {"no home", {}, "", {}},
         {"a relative home", {{"HOME", "h"}}, "", {}},
         {"an empty home", {{"HOME", ""}}, "", {}},
         {"named", {{"INTSET_HISTORY", "/elsewhere/h"}, {"HOME", "/h"}}, "/elsewhere/h", {}},
         {"named relative", {{"INTSET_HISTORY", "h"}}, "h", {}},
 #endif
-        {"named empty: none", {{"INTSET_HISTORY", ""}, {"HOME", "/h"}, {"LOCALAPPDATA", "C:\\l"}}, "",
+        {"named empty: none",
+         {{"INTSET_HISTORY", ""}, {"HOME", "/h"}, {"LOCALAPPDATA", "C:\\l"}},
+         "",
          {}},
     };
     for (const Row& row : rows) {
@@ -156,16 +176,21 @@ TEST(HistoryKeeps, LinesThatCanBeGivenBack) {
         {"", false},
         {"   ", false},
         {"add\t5", false},
-        {std::string("add\0" "5", 5), false},
+        {std::string("add\0"
+                     "5",
+                     5),
+         false},
         {"\x1b[2J\x07", false},
         {"add 5\r", false},
         {"\x7f", false},
-        {"a\xc2\x9b" "31m", false},  // the upper half's CSI
-        {"\xc2\xa0", true},          // a no-break space is something
+        {"a\xc2\x9b"
+         "31m",
+         false},             // the upper half's CSI
+        {"\xc2\xa0", true},  // a no-break space is something
         {"add \xff", false},
-        {"\xc0\xaf", false},          // an overlong form
-        {"\xed\xa0\x80", false},      // a surrogate
-        {"\xe6\xbc", false},          // cut short
+        {"\xc0\xaf", false},      // an overlong form
+        {"\xed\xa0\x80", false},  // a surrogate
+        {"\xe6\xbc", false},      // cut short
         {std::string(16384, 'x'), true},
         {std::string(16385, 'x'), false},
     };
@@ -286,8 +311,8 @@ TEST_F(HistoryFileTest, ALineLeftWithoutItsLineEndGetsOneBeforeTheNext) {
 
 TEST_F(HistoryFileTest, LinesThatCannotBeGivenBackAreSkipped) {
     made();
-    const std::string text = "add 1\n\x1b]0;pwned\x07\nadd 2\n\xff\xfe\nadd 3" + std::string(1, '\0') +
-                             "ab\n\n   \nadd 4\n";
+    const std::string text = "add 1\n\x1b]0;pwned\x07\nadd 2\n\xff\xfe\nadd 3"
+                             + std::string(1, '\0') + "ab\n\n   \nadd 4\n";
     memory_history::addFile(FILE_PATH, text);
     EXPECT_EQ(run({"\x1b[2J", "add\t5"}), (std::vector<std::string>{"add 1", "add 2", "add 4"}));
     EXPECT_EQ(onDisk(), text);  // and none is written
@@ -356,21 +381,25 @@ TEST_F(HistoryFileTest, AFileThatCannotBeUsedChangesNothingElse) {
         void (*prepare)();
     };
     const Row rows[] = {
-        {"a folder in its place", [] {
+        {"a folder in its place",
+         [] {
              made();
              memory_history::addFolder(FILE_PATH);
          }},
-        {"a folder that is no folder", [] {
+        {"a folder that is no folder",
+         [] {
              made();
              memory_history::addFile(FOLDER, "add 1\n");
          }},
         {"no permission in its folder", [] { memory_history::addFolder(BASE, 0500); }},
-        {"no permission on it", [] {
+        {"no permission on it",
+         [] {
              made();
              memory_history::addFile(FILE_PATH, "add 1\n", 0400);
          }},
         {"named empty", [] { memory_history::setVariable("INTSET_HISTORY", ""); }},
-        {"no room", [] {
+        {"no room",
+         [] {
              made();
              memory_history::setRoom(0);
          }},
@@ -438,8 +467,8 @@ TEST_F(HistoryFileTest, EveryCallFailingInTurnLeavesWholeLines) {
             // The file is the old one with whole lines after it, or the new.
             const std::string now = onDisk();
             EXPECT_TRUE(now.empty() || now.back() == '\n');
-            EXPECT_TRUE(now == start || now == start + "show\n" ||
-                        now == start + "show\nsearch 5\n" || now == whole)
+            EXPECT_TRUE(now == start || now == start + "show\n" || now == start + "show\nsearch 5\n"
+                        || now == whole)
                 << now.substr(now.size() > 40 ? now.size() - 40 : 0);
         }
     }

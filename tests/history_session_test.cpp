@@ -60,7 +60,8 @@ TEST(HistorySession, ALineEnteredComesBackWithUpInTheNextRun) {
     EXPECT_NE(second.out.find("()-()-()-()-(5)-()-()\n"), std::string::npos) << second.out;
     // Ctrl-D ends a run as well as quit, and its lines are kept the same.
     session("search 7\r\x04");
-    EXPECT_EQ(memory_history::contents(FILE_PATH), "add 5\nsearch 5\nquit\nadd 5\nshow\nquit\nsearch 7\n");
+    EXPECT_EQ(memory_history::contents(FILE_PATH),
+              "add 5\nsearch 5\nquit\nadd 5\nshow\nquit\nsearch 7\n");
 }
 
 TEST(HistorySession, AFileThatCannotBeUsedChangesNoByteOfTheRun) {
@@ -76,10 +77,13 @@ TEST(HistorySession, AFileThatCannotBeUsedChangesNoByteOfTheRun) {
     };
     const Row rows[] = {
         {"a fresh file", [] {}},
-        {"a folder in its place", [] { memory_history::addFolder(HOME + "/.local", 0700);
-                                       memory_history::addFolder(HOME + "/.local/state", 0700);
-                                       memory_history::addFolder(HOME + "/.local/state/intset", 0700);
-                                       memory_history::addFolder(FILE_PATH, 0700); }},
+        {"a folder in its place",
+         [] {
+             memory_history::addFolder(HOME + "/.local", 0700);
+             memory_history::addFolder(HOME + "/.local/state", 0700);
+             memory_history::addFolder(HOME + "/.local/state/intset", 0700);
+             memory_history::addFolder(FILE_PATH, 0700);
+         }},
         {"no permission", [] { memory_history::addFolder(HOME, 0500); }},
         {"no room", [] { memory_history::setRoom(0); }},
         {"room for a line and a half", [] { memory_history::setRoom(10); }},

@@ -203,4 +203,244 @@ TEST(LineMemory, KeepsTheEditsOfManyShortLinesWithinTheirBound) {
     EXPECT_LE(line.held(), Line::HISTORY_BYTES / 4);
 }
 
+// How many steps Undo takes back, each one changing the line, until none is
+// left; the line is then as it was before them.
+std::size_t undoAll(Counted& line) {
+    std::size_t steps = 0;
+    while (true) {
+        const std::string before((*line).text());
+        line.apply(Command::Undo);
+        if ((*line).text() == before) {
+            return steps;
+        }
+        ++steps;
+    }
+}
+
+// `count` small steps, each its own: a move left, then a letter put in there.
+void steps(Counted& line, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        line.apply(Command::Left);
+        line.apply(Command::Insert, static_cast<char32_t>('a' + i % 26));
+    }
+}
+
+// Steps of 900 bytes: 60 of them are within the bound of bytes, 80 are not.
+constexpr std::size_t MEDIUM = 900;
+
+// `count` steps that each hold `length` bytes more than the line had: that
+// many put in, then the line killed and yanked back in turn.
+void largeSteps(Counted& line, std::size_t count, std::size_t length = MEDIUM) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i == 0) {
+            line.insert(std::string(length, 'm'));
+        } else {
+            line.apply((*line).text().empty() ? Command::Yank : Command::KillToStart);
+        }
+    }
+}
+
+// Undo keeps the newest steps up to both of its bounds and never fewer: what
+// it counts of them goes down as steps are taken back, forgotten or joined,
+// and is the same on a line recalled as on the line being typed.
+TEST(LineMemory, UndoKeepsAsManyStepsAsItsBoundsAllow) {
+    struct Row {
+        const char* name;
+        void (*edits)(Counted&);
+        std::size_t kept;   // 0: counted apart, below
+        bool alsoRecalled;  // also on a line of the history, recalled and edited
+    };
+    const Row rows[] = {
+        {"more steps than are kept", [](Counted& line) { steps(line, 150); }, Line::UNDO_STEPS,
+         true},
+        {"a long run of typing is one step",
+         [](Counted& line) {
+             for (int i = 0; i < 3000; ++i) {
+                 line.apply(Command::Insert, 'r');
+             }
+             steps(line, Line::UNDO_STEPS - 1);
+         },
+         Line::UNDO_STEPS, true},
+        {"steps taken back, then as many again",
+         [](Counted& line) {
+             largeSteps(line, 60);
+             for (int i = 0; i < 40; ++i) {
+                 line.apply(Command::Undo);
+             }
+             largeSteps(line, 40);
+         },
+         60, true},
+        {"steps forgotten by bytes, then small ones",
+         [](Counted& line) {
+             largeSteps(line, 80);
+             steps(line, 30);
+         },
+         0, true},
+        {"a kill of the whole line, its yank, and again, and again",
+         [](Counted& line) {
+             line.insert(full('k', 'k'));
+             for (int i = 0; i < 5; ++i) {
+                 line.apply(Command::KillToStart);
+                 line.apply(Command::Yank);
+             }
+         },
+         3, false},  // each holds a whole line: three within the bound of bytes
+    };
+    for (const Row& row : rows) {
+        for (const bool recalled : {false, true}) {
+            if (recalled && !row.alsoRecalled) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message()
+                         << row.name << (recalled ? ", on a recalled line" : ""));
+            Counted line;
+            for (const char* entered : {"add 1", "add 2"}) {
+                line.insert(entered);
+                line.enter();
+            }
+            if (recalled) {
+                line.apply(Command::Previous);
+            }
+            row.edits(line);
+            // Away from the line and back again: its steps are kept with it.
+            line.apply(recalled ? Command::Next : Command::Previous);
+            line.apply(recalled ? Command::Previous : Command::Next);
+            if (row.kept == 0) {
+                // Forgotten from the oldest: the 30 small ones and the newest
+                // of the large that fit beside them.
+                const std::size_t kept = 30 + (Line::UNDO_BYTES - 30 * 200) / (MEDIUM + 200);
+                const std::size_t undone = undoAll(line);
+                EXPECT_GE(undone, kept - 2) << "forgotten early";
+                EXPECT_LE(undone, kept + 10) << "kept past the bound";
+                continue;
+            }
+            EXPECT_EQ(undoAll(line), row.kept);
+        }
+    }
+}
+
+// What one step counts: itself (where it is, where the cursor goes back to,
+// the text it took out and the text it put in) and the heap blocks of those
+// texts. The length of a text whose step counts `bytes`, or 0 when none does.
+std::size_t lengthCounting(std::size_t bytes) {
+    const std::size_t step = 2 * sizeof(std::size_t) + 2 * sizeof(std::string);
+    for (std::size_t length = bytes; length > 0; --length) {
+        if (std::string(length, 'm').capacity() + 1 + step == bytes) {
+            return length;
+        }
+    }
+    return 0;
+}
+
+// Steps at the bound of bytes to the byte: 64 steps of a 64th of it are all
+// kept, of a byte more 63; on a line recalled, left and come back to, the
+// count goes on from what its steps hold.
+TEST(LineMemory, UndoCountsEachStepAsTheBytesItHolds) {
+    struct Row {
+        const char* name;
+        std::size_t bytes;  // that each step counts
+        bool recalled;
+        std::size_t kept;
+    };
+    const Row rows[] = {
+        {"a 64th of the bound", Line::UNDO_BYTES / 64, false, 64},
+        {"a byte more", Line::UNDO_BYTES / 64 + 1, false, 63},
+        {"a 64th of the bound, on a recalled line", Line::UNDO_BYTES / 64, true, 64},
+        {"a byte more, on a recalled line", Line::UNDO_BYTES / 64 + 1, true, 63},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t length = lengthCounting(row.bytes);
+        if (length == 0) {
+            continue;  // no string of this library holds just so many
+        }
+        Counted line;
+        line.insert("add 1");
+        line.enter();
+        if (row.recalled) {
+            // Each step holds the whole line, the recalled text with it.
+            line.apply(Command::Previous);
+            line.apply(Command::KillToStart);
+            largeSteps(line, 40, length);
+            line.apply(Command::Next);
+            line.apply(Command::Previous);
+            for (std::size_t i = 0; i < 40; ++i) {
+                line.apply((*line).text().empty() ? Command::Yank : Command::KillToStart);
+            }
+        } else {
+            largeSteps(line, 80, length);
+        }
+        EXPECT_EQ(undoAll(line), row.kept);
+    }
+}
+
+// The history keeps the newest lines that both of its bounds allow, as many
+// as fit: by count, by bytes, and by count again once short lines follow.
+TEST(LineMemory, TheHistoryKeepsTheNewestLinesItsBoundsAllow) {
+    const auto entered = [](std::size_t i, bool longest) {
+        std::string text = "add " + std::to_string(i);
+        if (longest) {
+            text.resize(Line::LONGEST, 'x');
+        }
+        return text;
+    };
+    struct Row {
+        const char* name;
+        std::size_t longLines;   // entered first
+        std::size_t shortLines;  // then
+    };
+    const Row rows[] = {
+        {"more lines than are kept", 0, Line::HISTORY + 10},
+        {"more bytes than are kept", 200, 0},
+        {"long lines, then short ones", 50, Line::HISTORY},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Counted line;
+        const std::size_t all = row.longLines + row.shortLines;
+        for (std::size_t i = 0; i < all; ++i) {
+            line.insert(entered(i, i < row.longLines));
+            line.enter();
+        }
+        const std::size_t kept = (*line).historySize();
+        if (row.shortLines == 0) {
+            // Each holds its text's block and a little more: as many as fit.
+            EXPECT_LE(kept * (Line::LONGEST + 1), Line::HISTORY_BYTES);
+            EXPECT_GE(kept, Line::HISTORY_BYTES / (Line::LONGEST + 1 + 256));
+        } else {
+            EXPECT_EQ(kept, Line::HISTORY);
+        }
+        line.apply(Command::Previous);
+        EXPECT_EQ((*line).text(), entered(all - 1, all - 1 < row.longLines));
+        line.apply(Command::First);
+        EXPECT_EQ((*line).text(), entered(all - kept, all - kept < row.longLines));
+    }
+}
+
+// A recalled line keeps its own steps, whichever lines are edited between.
+TEST(LineMemory, EachRecalledLineKeepsItsOwnSteps) {
+    Counted line;
+    for (const char* entered : {"add 1", "add 2", "add 3"}) {
+        line.insert(entered);
+        line.enter();
+    }
+    line.apply(Command::Previous);  // add 3
+    steps(line, 60);
+    line.apply(Command::Previous);  // add 2
+    steps(line, 70);
+    line.apply(Command::Next);  // add 3
+    line.apply(Command::Next);  // the line typed
+    steps(line, 10);
+    line.apply(Command::Previous);
+    EXPECT_EQ(undoAll(line), 60U);
+    EXPECT_EQ((*line).text(), "add 3");
+    line.apply(Command::Previous);
+    EXPECT_EQ(undoAll(line), 70U);
+    EXPECT_EQ((*line).text(), "add 2");
+    line.apply(Command::Next);
+    line.apply(Command::Next);
+    EXPECT_EQ(undoAll(line), 10U);
+    EXPECT_EQ((*line).text(), "");
+}
+
 }  // namespace

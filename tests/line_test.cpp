@@ -171,6 +171,14 @@ TEST(Line, TakesAGraphemeAsOneCharacter) {
          FR + "\U0001F1E9" + LEFT + LEFT,
          "|" + FR + "\U0001F1E9"},
         {"a flag swapped", {}, FR + DE + CTRL_T, DE + FR + "|"},
+        {"three indicators of the first letter, the last alone",
+         {},
+         "\U0001F1E6\U0001F1E6\U0001F1E6" + LEFT,
+         "\U0001F1E6\U0001F1E6|\U0001F1E6"},
+        {"three of the last letter",
+         {},
+         "\U0001F1FF\U0001F1FF\U0001F1FF" + LEFT,
+         "\U0001F1FF\U0001F1FF|\U0001F1FF"},
         {"flags joined", {}, FR + "\u200d" + DE + LEFT, "|" + FR + "\u200d" + DE},
         {"Hangul jamo", {}, GAK + "x" + LEFT + LEFT, "|" + GAK + "x"},
         {"a Hangul syllable and a final consonant", {}, "\uac00\u11a8" + BACKSPACE, "|"},
@@ -230,6 +238,87 @@ TEST(Line, FindsTheSameGraphemesEitherWay) {
         }
         std::reverse(back.begin(), back.end());
         ASSERT_EQ(forth, back) << text;
+    }
+}
+
+// Two characters side by side, one grapheme or two, walked either way: each
+// pair of Hangul's kinds as Unicode spells syllables (a leading consonant
+// joins what may follow it, a vowel or an open syllable a vowel or a final
+// consonant, a final consonant or a closed syllable a final consonant), the
+// first and last of each range, and what joins anything.
+TEST(Line, JoinsTwoCharactersAsUnicodeSays) {
+    struct Pair {
+        const char* name;
+        std::string first;
+        std::string second;
+        bool joined;
+    };
+    const std::string L = "\u1100";
+    const std::string V = "\u1161";
+    const std::string T = "\u11a8";
+    const std::string LV = "\uac00";
+    const std::string LVT = "\uac01";
+    const Pair rows[] = {
+        {"L L", L, L, true},
+        {"L V", L, V, true},
+        {"L T", L, T, false},
+        {"L LV", L, LV, true},
+        {"L LVT", L, LVT, true},
+        {"V L", V, L, false},
+        {"V V", V, V, true},
+        {"V T", V, T, true},
+        {"V LV", V, LV, false},
+        {"V LVT", V, LVT, false},
+        {"T L", T, L, false},
+        {"T V", T, V, false},
+        {"T T", T, T, true},
+        {"T LV", T, LV, false},
+        {"T LVT", T, LVT, false},
+        {"LV L", LV, L, false},
+        {"LV V", LV, V, true},
+        {"LV T", LV, T, true},
+        {"LV LV", LV, LV, false},
+        {"LV LVT", LV, LVT, false},
+        {"LVT L", LVT, L, false},
+        {"LVT V", LVT, V, false},
+        {"LVT T", LVT, T, true},
+        {"LVT LV", LVT, LV, false},
+        {"LVT LVT", LVT, LVT, false},
+        {"the last leading consonant", "\u115f", V, true},
+        {"the leading consonants of Extended-A", "\ua960", "\ua97c", true},
+        {"the first vowel", L, "\u1160", true},
+        {"the last vowel", L, "\u11a7", true},
+        {"the vowels of Extended-B", "\ud7b0", "\ud7c6", true},
+        {"the last final consonant", T, "\u11ff", true},
+        {"the final consonants of Extended-B", "\ud7cb", "\ud7fb", true},
+        {"the 28th syllable is open again", "\uac1c", V, true},
+        {"the 27th is closed", "\uac1b", V, false},
+        {"the last syllable is closed", "\ud7a3", T, true},
+        {"past the last syllable", "\ud7a4", T, false},
+        {"before the first syllable", "\uabff", T, false},
+        {"a syllable, then a letter", LV, "a", false},
+        {"a mark joins a syllable", LVT, "\u0301", true},
+        {"a mark joins a letter", "a", "\u0308", true},
+        {"a mark of the last plane's range", "a", "\U000E0100", true},
+        {"a variation selector", "\u2764", "\ufe0f", true},
+        {"a skin tone", "\U0001F44D", "\U0001F3FB", true},
+        {"the zero-width joiner", "\U0001F468", "\u200d", true},
+        {"two letters", "a", "b", false},
+        {"two ideographs", "\u65e5", "\u672c", false},
+        {"two emoji", "\U0001F600", "\U0001F600", false},
+        {"a control character and a mark", "\x01", "\u0301", false},
+        {"a letter and a control character", "a", "\x01", false},
+        {"the zero-width joiner and a control character", "\u200d", "\x01", false},
+        {"two regional indicators", "\U0001F1EB", "\U0001F1F7", true},
+        {"a regional indicator and a letter", "\U0001F1EB", "a", false},
+        {"a character, then a stray continuation byte", "\u00e9", "\x81", false},
+    };
+    for (const Pair& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string text = row.first + row.second;
+        const std::size_t cut = row.joined ? text.size() : row.first.size();
+        EXPECT_EQ(editor::nextGrapheme(text, 0), cut);
+        EXPECT_EQ(editor::previousGrapheme(text, text.size()), row.joined ? 0 : row.first.size());
     }
 }
 
@@ -669,6 +758,15 @@ TEST(Editor, TakesAPasteAsItsTextTyped) {
     }
 }
 
+// Keys typed past the line's room are dropped, with a bell for each run of them.
+TEST(Editor, RingsForKeysTypedPastTheRoom) {
+    const std::string full(editor::Line::LONGEST - 1, '7');
+    Session session;
+    session.type(full + "89" + "0" + BACKSPACE + "12");
+    EXPECT_EQ(session.editor.text(), full + "1");
+    EXPECT_EQ(std::count(session.out.begin(), session.out.end(), '\a'), 2);
+}
+
 // A paste is one change, apart from what is typed and from another paste.
 TEST(Editor, UndoesAPasteAsOneChange) {
     const std::vector<Row> rows = {
@@ -713,7 +811,7 @@ TEST(Editor, ShowsTheSearchInPlaceOfThePrompt) {
         {"failed", CTRL_R + "42x", "(failed reverse-i-search)`42x': add 4242", 38},
         {"forward", CTRL_R + "42" + CTRL_R + CTRL_S, "(i-search)`42': add 4242", 20},
         {"failed forward", CTRL_S + "4", "(failed i-search)`4':", 22},
-        {"aborted", "ad" + CTRL_R + "42" + CTRL_G, "set> ad", 7},
+        {"aborted", "ad" + CTRL_R + "42" + CTRL_G, "set> add 4242", 7},  // with the hint after it
         {"ended by a move", CTRL_R + "42" + LEFT, "set> add 4242", 10},
         {"ended by Tab", CTRL_R + "42\t", "set> add 4242", 11},
     };
@@ -777,6 +875,44 @@ TEST(Editor, SearchesAsReadlineDoes) {
          CTRL_R + "1" + CTRL_R,
          "(reverse-i-search)`1': 12",
          "|12"},
+        // Ctrl-W and Ctrl-Y add to the pattern what follows the match.
+        {"Ctrl-W: the rest of the word at the match",
+         {"search 4242 now"},
+         CTRL_R + "se" + CTRL_W,
+         "(reverse-i-search)`search': search 4242 now",
+         "|search 4242 now"},
+        {"Ctrl-W again: no word starts there",
+         {"search 4242 now"},
+         CTRL_R + "se" + CTRL_W + CTRL_W,
+         "(reverse-i-search)`search': search 4242 now",
+         "|search 4242 now"},
+        {"Ctrl-W after a space",
+         {"search 4242 now"},
+         CTRL_R + "search " + CTRL_W,
+         "(reverse-i-search)`search 4242': search 4242 now",
+         "|search 4242 now"},
+        {"Ctrl-Y: the rest of the line",
+         {"search 4242 now"},
+         CTRL_R + "42" + CTRL_Y,
+         "(reverse-i-search)`42 now': search 4242 now",
+         "search 42|42 now"},
+        {"Ctrl-Y at the line's end",
+         {"search 4242 now"},
+         CTRL_R + "now" + CTRL_Y,
+         "(reverse-i-search)`now': search 4242 now",
+         "search 4242 |now"},
+        {"with no match yet, from the cursor (the line drawn whole first)",
+         {},
+         "\x0c"
+         "add 77"
+             + HOME + CTRL_R + CTRL_W,
+         "(reverse-i-search)`add': add 77",
+         "|add 77"},
+        {"Ctrl-W, then Ctrl-R for the longer pattern",
+         {"add 78", "add 7", "add 78 9"},
+         CTRL_R + "7" + CTRL_W + CTRL_R,
+         "(reverse-i-search)`78': add 78",
+         "add |78"},
     };
     for (const SearchRow& row : rows) {
         SCOPED_TRACE(row.name);

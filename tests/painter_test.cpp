@@ -122,6 +122,62 @@ TEST(Painter, RedrawsWhatChanged) {
     }
 }
 
+// The hint and the marks: drawn in their styles, and what was drawn in
+// another style is drawn again, and only that.
+TEST(Painter, DrawsTheHintAndTheMarksInTheirStyles) {
+    using editor::Mark;
+    using editor::Styles;
+    struct Drawing {
+        std::string text;  // the hint at its end
+        std::size_t cursor;
+        std::size_t hint;  // the hint's length
+        std::vector<Mark> marks;
+        bool colour = true;
+    };
+    const struct {
+        const char* name;
+        Drawing first;
+        Drawing then;
+        std::vector<std::string> rows;    // rows 1 and on, after
+        std::vector<std::string> styles;  // and their styles
+        const char* sent;                 // exactly what `then` sends, where it matters
+    } rows[] = {
+        {"a hint", {"", 0, 0, {}}, {"add 12", 2, 4, {}}, {"set> add 1", "2"}, {"       hhh", "h"},
+         "ad\x1b[2md 12\x1b[m\x1b[A\x1b[6C"},
+        {"a hint typed over", {"add 12", 2, 4, {}}, {"add 12", 3, 3, {}}, {"set> add 1", "2"},
+         {"        hh", "h"}, "d"},
+        {"a hint gone", {"add 12", 2, 4, {}}, {"ad", 2, 0, {}}, {"set> ad"}, {""}, nullptr},
+        {"a mark", {"shw", 3, 0, {}}, {"shw", 3, 0, {{0, 3}}}, {"set> shw"}, {"     rrr"},
+         "\x1b[3D\x1b[4;31mshw\x1b[m"},
+        {"a mark gone", {"shw", 3, 0, {{0, 3}}}, {"show", 4, 0, {}}, {"set> show"}, {""}, nullptr},
+        {"a mark without colour", {"", 0, 0, {}}, {"x", 1, 0, {{0, 1}}, false}, {"set> x"},
+         {"     u"}, "\x1b[4mx\x1b[m"},
+        {"a mark and a hint", {"", 0, 0, {}}, {"ad 1", 2, 2, {{0, 2}}}, {"set> ad 1"},
+         {"     rrhh"}, "\x1b[4;31mad\x1b[m\x1b[2m 1\x1b[m\x1b[2D"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Terminal t(10);
+        for (const Drawing* d : {&row.first, &row.then}) {
+            const Styles styles{d->text.size() - d->hint, d->hint, &d->marks, 0, d->colour};
+            t.sent.clear();
+            t.painter.draw("set> ", d->text, d->cursor, t.screen.columns(), t.screen.rows(), t.sent,
+                           0, styles);
+            t.screen.feed(t.sent);
+        }
+        EXPECT_TRUE(t.screen.ok()) << t.screen.fault();
+        for (std::size_t i = 0; i < row.rows.size(); ++i) {
+            EXPECT_EQ(t.screen.row(static_cast<int>(i) + 1), row.rows[i]);
+            EXPECT_EQ(t.screen.styles(static_cast<int>(i) + 1), row.styles[i]);
+        }
+        EXPECT_EQ(t.screen.row(static_cast<int>(row.rows.size()) + 1), "");
+        EXPECT_EQ(t.screen.cursorColumn(), (5 + static_cast<int>(row.then.cursor)) % 10);
+        if (row.sent != nullptr) {
+            EXPECT_EQ(t.sent, row.sent);
+        }
+    }
+}
+
 // A line taller than the window: after every key the screen shows rows of
 // the line in order around the cursor, and the cursor where it is; no row
 // above the window is moved to (the screen model would not go there).

@@ -44,6 +44,7 @@ void Screen::reset(int columns, int rowCount) {
     parameters[0] = 0;
     parameters[1] = 0;
     parameterCount = 0;
+    pen = 0;
     badSequence = false;
 }
 
@@ -143,7 +144,23 @@ void Screen::control(char32_t c) {
     }
 }
 
+void Screen::setStyle() {
+    for (int i = 0; i < parameterCount; ++i) {
+        switch (parameters[i]) {
+        case 0: pen = 0; break;
+        case 2: pen |= FAINT; break;
+        case 4: pen |= UNDERLINE; break;
+        case 31: pen |= RED; break;
+        default: flag("a style other than plain, faint, underlined or red"); break;
+        }
+    }
+}
+
 void Screen::sequence(char final) {
+    if (final == 'm') {
+        setStyle();
+        return;
+    }
     const int n = std::max(parameters[0], 1);
     if (parameterCount > 1 && final != 'H') {
         flag("a control sequence with unknown parameters");
@@ -278,8 +295,10 @@ void Screen::put(char32_t c, int columns) {
     Cell& cell = row[static_cast<std::size_t>(cursorX)];
     cell.c = c;
     cell.half = columns == 2 ? 1 : 0;
+    cell.style = pen;
     if (columns == 2) {
         row[static_cast<std::size_t>(cursorX) + 1].half = 2;
+        row[static_cast<std::size_t>(cursorX) + 1].style = pen;
     }
     int& written = reach_[rowIndex(cursorY)];
     written = std::max(written, cursorX + columns);
@@ -527,6 +546,26 @@ void Screen::appendCell(std::string& out, const Cell& cell, char32_t shown) cons
     for (std::size_t i = 0; i < cell.markCount; ++i) {
         editor::appendUtf8(out, marks[cell.marks + i]);
     }
+}
+
+std::string Screen::styles(int r) const {
+    std::string out;
+    for (const Cell& cell : cells(r)) {
+        if (cell.half == 2) {
+            continue;
+        }
+        switch (cell.style) {
+        case 0: out += ' '; break;
+        case FAINT: out += 'h'; break;
+        case UNDERLINE: out += 'u'; break;
+        case UNDERLINE | RED: out += 'r'; break;
+        default: out += '?'; break;
+        }
+    }
+    while (!out.empty() && out.back() == ' ') {
+        out.pop_back();
+    }
+    return out;
 }
 
 std::string Screen::row(int r) const {

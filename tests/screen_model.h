@@ -9,7 +9,9 @@
 // delete ends the pending state. Each row remembers whether the text wrapped
 // from it into the next (an insert or a delete leaves that as it was), and an
 // erase of a whole row ends that for the row above too (tmux does so), as
-// `reflow` and `text` count on. Any other byte or sequence, and what
+// `reflow` and `text` count on. ESC [ m sets the style of what is written
+// next (0 or none: plain; 2: faint; 4: underlined; 31: red), which neither
+// ends a pending wrap nor touches what is erased. Any other byte or sequence, and what
 // terminals do differently (a move other than CR, a line feed, a backspace,
 // an erase, an insert or a delete while a wrap is pending; a wide character
 // in the last column, which some wrap and some cut; an insert or a delete
@@ -53,6 +55,11 @@ public:
     // The text shown on row `r` (UTF-8), blanks and spaces at its end left out.
     [[nodiscard]] std::string row(int r) const;
 
+    // The style of each character on row `r`, one letter a character as
+    // `row` has them: ' ' plain, 'h' faint (the hint), 'u' underlined, 'r'
+    // underlined in red, '?' any other; spaces at its end left out.
+    [[nodiscard]] std::string styles(int r) const;
+
     // What was written into rows `first` to `last`, in order, with no blank
     // cell in it: a line that wrapped over those rows, whole.
     [[nodiscard]] std::string text(int first, int last) const;
@@ -86,7 +93,12 @@ private:
         std::uint8_t half = 0;    // 1: the left half of a wide character, 2: its right half
         std::uint32_t marks = 0;  // where its combining characters start in `marks`
         std::uint32_t markCount = 0;
+        std::uint8_t style = 0;  // FAINT, UNDERLINE, RED
     };
+    static constexpr std::uint8_t FAINT = 1;
+    static constexpr std::uint8_t UNDERLINE = 2;
+    static constexpr std::uint8_t RED = 4;
+    void setStyle();
     struct Line {
         std::vector<Cell> cells;
         bool wrapped = false;  // the text went on to the next row by the wrap
@@ -147,6 +159,7 @@ private:
     int cursorX = 0;
     int cursorY = 0;
     bool pending = false;  // the last column is written; the next character wraps
+    std::uint8_t pen = 0;  // the style of what is written next
     int scrolledOff = 0;
     std::vector<std::string> history;
     int cleared = 0;

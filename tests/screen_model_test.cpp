@@ -93,10 +93,25 @@ TEST(ScreenModel, InsertsAndDeletesAsXtermDoes) {
     EXPECT_FALSE(screen.ok());
 }
 
+TEST(ScreenModel, KeepsTheStyleOfEachCharacter) {
+    // A style is the pen's for what is written next; it ends no pending
+    // wrap, and what is erased or inserted is plain.
+    Screen screen(6, 3);
+    screen.feed("a\x1b[2mbc\x1b[m\x1b[4;31md\x1b[m\x1b[4me\x1b[0mf\x1b[2mgh\r\x1b[@");
+    EXPECT_TRUE(screen.ok()) << screen.fault();
+    EXPECT_EQ(screen.row(0), "abcdef");
+    EXPECT_EQ(screen.styles(0), " hhru");
+    EXPECT_EQ(screen.row(1), " gh");
+    EXPECT_EQ(screen.styles(1), " hh");
+    screen.feed("\x1b[K");
+    EXPECT_EQ(screen.styles(1), "");
+}
+
 TEST(ScreenModel, FlagsWhatItDoesNotKnow) {
     const char* const faults[] = {
         "\x1b[?2004h",
-        "\x1b[m",
+        "\x1b[1m",
+        "\x1b[4;32m",
         "\x1b\x37",  // ESC 7
         "\t",
         "\x7f",

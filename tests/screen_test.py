@@ -101,6 +101,41 @@ class Pyte(unittest.TestCase):
                 finally:
                     session.close()
 
+    def test_a_hint_shown_and_taken_and_a_mark_on_a_refused_number(self):
+        for no_color, colour in ((None, "red"), ("1", "default")):
+            with self.subTest(NO_COLOR=no_color):
+                env = {} if no_color is None else {"NO_COLOR": no_color}
+                session = Session(BIN, columns=60, rows=8, env=env)
+                try:
+                    session.enter(b"add 12345\r")
+                    for take in (False, True):
+                        row = session.cursor()[0]
+                        session.type(b"ad")
+                        # The hint after the cursor, which stays after what was typed.
+                        session.wait(lambda: session.lines()[row] == "set> add 12345"
+                                     and session.cursor() == (row, 7), "the hint after 'ad'")
+                        if take:
+                            break
+                        # Enter enters what was typed, and no trace of the hint stays.
+                        session.enter(b"\r")
+                        self.assertEqual(session.lines()[row], "set> ad")
+                    session.type(b"\x1b[C\r")  # Right takes it; Enter enters it
+                    session.wait_for(b"WARNING: duplicate input: 12345", "the hint entered")
+                    session.wait_for(PROMPT.encode())
+                    row = session.cursor()[0]
+                    session.type(b"add 99999999999")
+                    session.wait(lambda: session.lines()[row] == "set> add 99999999999",
+                                 "the refused number")
+                    cells = [session.screen.buffer[row][x] for x in range(5, 20)]
+                    self.assertFalse(any(c.underscore for c in cells[:4]), "add is marked")
+                    self.assertTrue(all(c.underscore and c.fg == colour for c in cells[4:]),
+                                    "the number is not marked")
+                    session.enter(b"\r")
+                    self.assertEqual(session.lines()[row + 1],
+                                     "Error! Please enter only a number after 'add'.")
+                finally:
+                    session.close()
+
     def test_a_search_key_whose_match_does_not_move(self):
         # Each key changes the search's prompt alone, and the line after it
         # moves along its rows (ESC [ @ and ESC [ P): on a window that holds

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <new>
@@ -109,6 +110,21 @@ bool belowEverything(const Screen& screen) {
     return true;
 }
 
+// Whether the screen's cursor is at the start of the row right below the
+// last row drawn, with nothing after it.
+bool justBelow(const Screen& screen) {
+    return belowEverything(screen)
+           && (screen.cursorRow() == 0 || !screen.row(screen.cursorRow() - 1).empty());
+}
+
+// Whether the first `count` bytes written leave bracketed paste on.
+bool pasteLeftOn(std::size_t count = std::string::npos) {
+    const std::string written = memory_terminal::trace().written.substr(0, count);
+    const std::size_t on = written.rfind("\x1b[?2004h");
+    const std::size_t off = written.rfind("\x1b[?2004l");
+    return on != std::string::npos && (off == std::string::npos || off < on);
+}
+
 TEST(TerminalLayer, EveryWayOutLeavesTheTerminalAndTheSignalsAsFound) {
     const int ignored[] = {SIGINT, SIGTSTP, SIGQUIT};
     const int blocked[] = {SIGTERM, SIGWINCH};
@@ -164,6 +180,198 @@ TEST(TerminalLayer, EveryWayOutLeavesTheTerminalAndTheSignalsAsFound) {
         EXPECT_EQ(memory_terminal::trace().died, 0);
         EXPECT_TRUE(belowEverything(screenOf(std::string::npos)))
             << memory_terminal::trace().written;
+        EXPECT_FALSE(pasteLeftOn());
+    }
+}
+
+// Every way out with the cursor on a row above a line's last moves down past
+// the rows below it first, and leaves the modes and paste mode as found: at
+// 10 columns, with no row below the cursor's, one, two, and a dozen (a
+// number of two digits).
+TEST(TerminalLayer, EveryWayOutLandsBelowAllOfATallLine) {
+    struct Line {
+        const char* name;
+        std::string keys;
+    };
+    const Line lines[] = {
+        {"the cursor on the last row", "add 5 6 7 8"},
+        {"one row below", "add 5 6 7 8\x01"},
+        {"two rows below", "add 5 6 7 8 9 10 11\x01"},
+        {"twelve rows below", "add " + std::string(120, '7') + "\x01"},
+        {"one row below, the cursor inside the line",
+         "add 5 6 7 8 9 10 11\x01\x06\x06\x06\x06\x06\x06"},
+    };
+    enum class Out { End, Enter, Withdrawn, ReadFails, WaitFails, Signal, Quit, Stop };
+    struct Way {
+        const char* name;
+        Out out;
+        int signal;
+    };
+    const Way ways[] = {
+        {"the end of input", Out::End, 0},
+        {"Enter", Out::Enter, 0},
+        {"Ctrl-C", Out::Withdrawn, 0},
+        {"a read that fails", Out::ReadFails, 0},
+        {"a wait that fails", Out::WaitFails, 0},
+        {"SIGTERM", Out::Signal, SIGTERM},
+        {"SIGHUP", Out::Signal, SIGHUP},
+        {"SIGINT", Out::Signal, SIGINT},
+        {"Ctrl-\\", Out::Quit, SIGQUIT},
+        {"Ctrl-Z", Out::Stop, 0},
+        {"a stop from outside", Out::Signal, SIGTSTP},
+    };
+    for (const Line& line : lines) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(testing::Message() << line.name << ", " << way.name);
+            std::string input = line.keys;
+            input += way.out == Out::Enter       ? "\r"
+                     : way.out == Out::Withdrawn ? "\x03"
+                     : way.out == Out::Quit      ? "\x1c"
+                     : way.out == Out::Stop      ? "\x1a"
+                                                 : "";
+            Script script{.input = input, .columns = 10};
+            edit(script);
+            std::vector<Fault> faults;
+            if (way.out == Out::ReadFails || way.out == Out::WaitFails || way.out == Out::Signal) {
+                // At the last read or wait of the line: the one after the keys.
+                const auto calls =
+                    callsOf(way.out == Out::ReadFails ? Kind::Read : Kind::WaitToRead);
+                const Fault fault = way.out == Out::Signal ? Fault{Fault::Type::Signal, way.signal}
+                                                           : Fault{Fault::Type::Failed, EIO};
+                faults = at(calls.at(calls.size() - 1), fault);
+            }
+            script.faults = faults;
+            const Edited run = edit(script);
+            const auto& trace = memory_terminal::trace();
+            const termios& found = memory_terminal::startingModes();
+            for (const auto& stop : trace.stops) {
+                EXPECT_TRUE(memory_terminal::same(stop.modes, found)) << "raw while stopped";
+                EXPECT_TRUE(justBelow(screenOf(stop.written, 10)))
+                    << "stopped inside the line: " << trace.written.substr(0, stop.written);
+                EXPECT_FALSE(pasteLeftOn(stop.written));
+            }
+            if (way.signal != 0 && way.signal != SIGTSTP) {
+                ASSERT_EQ(trace.died, way.signal);
+                EXPECT_TRUE(memory_terminal::same(trace.death.modes, found)) << "raw after death";
+                EXPECT_TRUE(justBelow(screenOf(trace.death.written, 10)))
+                    << "died inside the line: " << trace.written.substr(0, trace.death.written);
+                EXPECT_FALSE(pasteLeftOn(trace.death.written));
+                continue;
+            }
+            EXPECT_EQ(trace.died, 0);
+            EXPECT_EQ(trace.stops.size(), way.out == Out::Stop || way.signal == SIGTSTP ? 1U : 0U);
+            EXPECT_EQ(run.changed, "");
+            EXPECT_TRUE(justBelow(screenOf(std::string::npos, 10))) << trace.written;
+            EXPECT_FALSE(pasteLeftOn());
+        }
+    }
+}
+
+// Giving the terminal back when no line is being edited (as running out of
+// memory does, before any line, between lines, and after the last) sets no
+// modes: the terminal keeps the ones it has, which are the ones found.
+TEST(TerminalLayer, GivingBackWithNoLineEditedSetsNoModes) {
+    for (const int lines : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << lines << " lines read before");
+        setenv("TERM", "xterm", 1);
+        memory_terminal::start({.input = "add 5\radd 6\r"});
+        auto editor =
+            LineEditor::open(0, 1, [](std::string_view, std::size_t) { return Completion{}; });
+        ASSERT_NE(editor, nullptr);
+        for (int i = 0; i < lines; ++i) {
+            std::string_view line;
+            ASSERT_EQ(editor->readLine("set> ", line), LineRead::Line);
+        }
+        const std::size_t set = callsOf(Kind::SetModes).size();
+        const std::size_t written = memory_terminal::trace().written.size();
+        LineEditor::restoreTerminal();
+        EXPECT_EQ(callsOf(Kind::SetModes).size(), set);
+        EXPECT_EQ(memory_terminal::trace().written.size(), written);
+        EXPECT_TRUE(
+            memory_terminal::same(memory_terminal::modes(), memory_terminal::startingModes()));
+        editor.reset();
+        EXPECT_EQ(memory_terminal::changedSinceStart(), "");
+    }
+}
+
+// What ends a line comes back from readLine with the errno it came with,
+// also when it came while the terminal was asked where its cursor is after
+// a change of size.
+TEST(TerminalLayer, AFailureKeepsItsErrnoDuringAResizeToo) {
+    const Script clean{.input = "add 5"};
+    edit(clean);
+    const std::size_t wait = callsOf(Kind::WaitToRead).back();
+    struct Row {
+        const char* name;
+        std::vector<Fault> faults;
+    };
+    std::vector<Fault> resized = at(wait, {Fault::Type::Resize, 40});
+    resized.resize(wait + 4);
+    resized[wait + 3] = {Fault::Type::Failed, ENXIO};  // the wait for the answer
+    const Row rows[] = {
+        {"while a line is edited", at(wait, {Fault::Type::Failed, ENXIO})},
+        {"while the answer is awaited", resized},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Script script = clean;
+        script.faults = row.faults;
+        setenv("TERM", "xterm", 1);
+        memory_terminal::start(script);
+        auto editor =
+            LineEditor::open(0, 1, [](std::string_view, std::size_t) { return Completion{}; });
+        ASSERT_NE(editor, nullptr);
+        std::string_view line;
+        errno = 0;
+        EXPECT_EQ(editor->readLine("set> ", line), LineRead::Failed);
+        EXPECT_EQ(errno, ENXIO);
+        EXPECT_EQ(memory_terminal::trace().written.find("\x1b[6n") != std::string::npos,
+                  row.faults.size() > wait + 1);
+    }
+}
+
+// A stop while the terminal is asked where its cursor is, and a change of
+// width while stopped: the line goes on once continued, drawn for the width
+// the window has then, keys and all.
+TEST(TerminalLayer, AfterAStopTheLineGoesOnForTheWidthOfThen) {
+    const std::string typed = "add 5 6 7 8 9 10 11 12";
+    const int narrower[] = {10};
+    struct Row {
+        const char* name;
+        std::string input;
+        bool stopAwaitingAnswer;  // else Ctrl-Z
+    };
+    const Row rows[] = {
+        {"Ctrl-Z, then Home and a letter", typed + "\x1a\x01X\r", false},
+        {"a stop while the answer is awaited", typed + "\x01X\r", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t pieces[] = {typed.size(), 1};
+        Script script{.input = row.input, .pieces = pieces, .widthsWhileStopped = narrower};
+        std::vector<Fault> faults;
+        if (row.stopAwaitingAnswer) {
+            edit(script);
+            const std::size_t wait = callsOf(Kind::WaitToRead).at(1);  // after the line is typed
+            faults = at(wait, {Fault::Type::Resize, 40});
+            faults.resize(wait + 4);
+            faults[wait + 3] = {Fault::Type::Signal, SIGTSTP};  // the wait for the answer
+            script.faults = faults;
+        }
+        const Edited run = edit(script);
+        EXPECT_EQ(run.lines, std::vector<std::string>{"X" + typed + "\n"});
+        const auto& trace = memory_terminal::trace();
+        EXPECT_EQ(trace.stops.size(), 1U);
+        EXPECT_EQ(trace.died, 0);
+        EXPECT_EQ(run.changed, "");
+        // At 10 columns, the line entered stands on three rows of its own.
+        const Screen screen = screenOf(std::string::npos, 10);
+        ASSERT_TRUE(screen.ok()) << screen.fault();
+        int first = screen.cursorRow();
+        while (first > 0 && screen.row(first).rfind("set> X", 0) != 0) {
+            --first;
+        }
+        EXPECT_EQ(screen.text(first, first + 2), "set> X" + typed) << trace.written;
     }
 }
 
@@ -341,6 +549,40 @@ TEST(TerminalLayer, ADumbTerminalOrNoneNamedGetsTheOneRowPainter) {
             << memory_terminal::trace().written;
     }
     setenv("TERM", "xterm", 1);
+}
+
+TEST(TerminalLayer, MarksInColourUnlessNoColorIsSet) {
+    struct Row {
+        const char* noColor;  // null: unset
+        bool colour;
+    };
+    const Row rows[] = {{nullptr, true}, {"", true}, {"1", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.noColor == nullptr ? "unset" : row.noColor);
+        memory_terminal::start({.input = "shw\r"});
+        setenv("TERM", "xterm", 1);
+        if (row.noColor == nullptr) {
+            unsetenv("NO_COLOR");
+        } else {
+            setenv("NO_COLOR", row.noColor, 1);
+        }
+        {
+            auto editor = LineEditor::open(
+                0, 1, [](std::string_view, std::size_t) { return Completion{}; },
+                [](std::string_view text, std::size_t, std::vector<editor::Mark>& marks) {
+                    marks.assign({{0, text.size()}});
+                    return std::size_t{0};
+                });
+            std::string_view line;
+            ASSERT_EQ(editor->readLine("set> ", line), LineRead::Line);
+            EXPECT_EQ(line, "shw\n");
+        }
+        const std::string& written = memory_terminal::trace().written;
+        EXPECT_NE(written.find(row.colour ? "\x1b[4;31m" : "\x1b[4m"), std::string::npos)
+            << written;
+        EXPECT_EQ(written.find("31m") != std::string::npos, row.colour);
+    }
+    unsetenv("NO_COLOR");
 }
 
 TEST(TerminalLayer, TheEditorOpensOnlyOnTerminalsThatEchoByLines) {
@@ -551,7 +793,9 @@ std::string rowsOf(const Screen& screen) {
         rows += "|" + screen.row(r) + "|\n";
     }
     for (const char c : memory_terminal::trace().written) {
-        rows += c == '\x1b' ? std::string("\\e") : c == '\r' ? std::string("\\r") : std::string(1, c);
+        rows += c == '\x1b' ? std::string("\\e")
+                : c == '\r' ? std::string("\\r")
+                            : std::string(1, c);
     }
     return rows;
 }
@@ -607,7 +851,8 @@ TEST(TerminalLayer, EveryRunOfResizesEndsWithTheLineDrawnRight) {
     };
     for (const auto& row : rows) {
         for (const bool rewraps : {false, true}) {
-            SCOPED_TRACE(testing::Message() << row.name << (rewraps ? ", rewrapping" : ", cutting"));
+            SCOPED_TRACE(testing::Message()
+                         << row.name << (rewraps ? ", rewrapping" : ", cutting"));
             AnsweringScreen screen(rewraps, 20);
             const Script script{.input = input,
                                 .typedAt = times,
@@ -701,6 +946,91 @@ TEST(TerminalLayer, TextReadWithAKeyThatLeavesTheLineIsDrawnFirst) {
         const Screen screen = screenOf(left);
         EXPECT_EQ(screen.row(0).substr(0, 10), "set> add 5") << trace.written;
         EXPECT_TRUE(belowEverything(screen)) << trace.written;
+    }
+}
+
+// A terminal that answers where its cursor is after each sample of a
+// grapheme written from its first column, as its own rule draws it.
+class SampleWidths : public memory_terminal::Display {
+public:
+    explicit SampleWidths(std::vector<std::pair<std::string, int>> rule)
+        : widths(std::move(rule)) {}
+    void reset(int, int) override { row.clear(); }
+    void written(std::string_view bytes) override {
+        for (const char c : bytes) {
+            row = c == '\r' ? std::string() : row + c;
+        }
+    }
+    void resized(int) override {}
+    [[nodiscard]] int cursorRow() const override { return 1; }
+    [[nodiscard]] int cursorColumn() const override {
+        for (const auto& [sample, columns] : widths) {
+            if (row == sample) {
+                return 1 + columns;
+            }
+        }
+        return 1;
+    }
+
+private:
+    std::vector<std::pair<std::string, int>> widths;
+    std::string row;  // written since the last carriage return
+};
+
+// A grapheme whose width terminals disagree on is measured once, when the
+// line first shows one: the terminal is asked where the cursor went after a
+// sample, and the line drawn by what it answered from then on, or by the
+// usual rule with no answer. Three Lefts from the end of "cd <grapheme>cd"
+// go back over as many columns as the terminal gives the grapheme.
+TEST(TerminalLayer, AGraphemeTerminalsDisagreeOnIsDrawnAsTheTerminalMeasured) {
+    const std::string family = "\U0001F469\u200D\U0001F469\u200D\U0001F467";
+    const std::string heart = "\u2764\uFE0F";
+    const std::string regional = "\U0001F1E6";
+    const std::string rainbow = "\U0001F3F3\uFE0F\u200D\U0001F308";  // U+200D after a narrow one
+    const struct {
+        const char* name;
+        std::string grapheme;
+        std::vector<std::pair<std::string, int>> rule;  // empty: no answer
+        int columns;                                    // as the line is drawn
+    } rows[] = {
+        {"joined emoji, no answer", family, {}, 6},
+        {"joined emoji, each its own (xterm)", family, {{family, 6}}, 6},
+        {"joined emoji, one glyph (tmux)", family, {{family, 2}}, 2},
+        {"joined to a narrow character, each its own (xterm)", rainbow, {{family, 6}, {heart, 1}}, 3},
+        {"joined to a narrow character, one glyph (tmux)", rainbow, {{family, 2}, {heart, 1}}, 1},
+        {"U+FE0F, no answer", heart, {}, 1},
+        {"U+FE0F, narrow", heart, {{heart, 1}}, 1},
+        {"U+FE0F, wide", heart, {{heart, 2}}, 2},
+        {"a lone regional indicator, no answer", regional, {}, 1},
+        {"a lone regional indicator, wide", regional, {{regional, 2}}, 2},
+        {"a lone regional indicator, an answer no rule gives", regional, {{regional, 5}}, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string line = "cd " + row.grapheme + "cd";
+        const std::string input = line + "\x1b[D\x1b[D\x1b[DX\r" + line + "\r";
+        std::vector<long long> times(input.size(), 0);
+        std::fill(times.begin() + static_cast<std::ptrdiff_t>(line.size()), times.end(), 100);
+        SampleWidths terminal(row.rule);
+        const int never[] = {-1};
+        const Edited run = edit(
+            {.input = input,
+             .typedAt = times,
+             .display = &terminal,
+             .lateness = row.rule.empty() ? std::span<const int>(never) : std::span<const int>()});
+        EXPECT_EQ(run.lines,
+                  (std::vector<std::string>{"cd X" + row.grapheme + "cd\n", line + "\n"}));
+        const std::string& written = memory_terminal::trace().written;
+        const std::string back = "\x1b[" + std::to_string(2 + row.columns) + "DX";
+        EXPECT_NE(written.find(back), std::string::npos) << rowsOf(Screen(1, 1));
+        // Each kind measured once: the second line with the grapheme asks
+        // nothing more.
+        std::size_t asked = 0;
+        for (std::size_t at = written.find("\x1b[6n"); at != std::string::npos;
+             at = written.find("\x1b[6n", at + 1)) {
+            ++asked;
+        }
+        EXPECT_EQ(asked, std::max<std::size_t>(row.rule.size(), 1));
     }
 }
 

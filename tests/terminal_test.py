@@ -118,6 +118,26 @@ class AtATerminal(unittest.TestCase):
         self.term.keys("Up", "Up", "Enter")
         self.term.wait_text("set> add 5\nWARNING: duplicate input: 5\nset>")
 
+    def test_a_hint_shown_and_taken_and_a_mark_on_a_refused_number(self):
+        styled = lambda: self.term.tmux("capture-pane", "-p", "-e", "-N")
+        self.term.keys("add 12345", "Enter", "ad")
+        # The rest of the history line after the cursor, faint (SGR 2).
+        self.term.wait_for("the hint", lambda _: re.search(
+            r"set> (\x1b\[[0-9;]*m)*ad(\x1b\[[0-9;]*m)*\x1b\[[0-9;]*\b2m(\x1b\[[0-9;]*m)*d 12345",
+            styled()))
+        self.assertEqual(self.term.cursor(), (7, 1))
+        self.term.keys("Right", "Enter")
+        self.term.wait_text("set> add 12345\nWARNING: duplicate input: 12345\nset>")
+        # A number out of range underlined in red (SGR 4 and 31).
+        self.term.keys("add 99999999999")
+        screen = self.term.wait_for("the mark", lambda _: re.search(
+            r"add ((\x1b\[[0-9;]*m)+)99999999999", styled()))
+        marks = re.search(r"add ((\x1b\[[0-9;]*m)+)99999999999", styled()).group(1)
+        self.assertRegex(marks, r"\[(\d+;)*4[;m]")
+        self.assertRegex(marks, r"\[(\d+;)*31[;m]")
+        self.term.keys("Enter")
+        self.term.wait_text("Error! Please enter only a number after 'add'.\nset>")
+
     def test_tab_completes_command_words_and_stored_values(self):
         self.term.keys("a", "Tab", "1234", "Enter", "a", "Tab", "1299", "Enter")
         self.term.keys("d", "Tab", "12", "Tab")

@@ -66,6 +66,13 @@ TEST(Utf8, WritesAndReadsEachLengthToItsBounds) {
         {0xffff, "\xef\xbf\xbf"},
         {0x10000, "\xf0\x90\x80\x80"},
         {0x1f600, "\xf0\x9f\x98\x80"},
+        {0x1ffff, "\xf0\x9f\xbf\xbf"},
+        {0x20000, "\xf0\xa0\x80\x80"},
+        {0x2a6d6, "\xf0\xaa\x9b\x96"},
+        {0x3ffff, "\xf0\xbf\xbf\xbf"},
+        {0x40000, "\xf1\x80\x80\x80"},
+        {0xfffff, "\xf3\xbf\xbf\xbf"},
+        {0x100000, "\xf4\x80\x80\x80"},
         {0x10ffff, "\xf4\x8f\xbf\xbf"},
     };
     for (const Row& row : rows) {
@@ -80,6 +87,31 @@ TEST(Utf8, WritesAndReadsEachLengthToItsBounds) {
         const editor::Utf8Character decoded = editor::decodeUtf8(text, 1);
         EXPECT_EQ(decoded.code, row.code);
         EXPECT_EQ(decoded.length, row.bytes.size());
+    }
+}
+
+// Every code point but the surrogates, written and read back, a byte at a
+// time and from a string, in as many bytes as its range takes.
+TEST(Utf8, EveryCodePointGoesAndComesBackWhole) {
+    std::string written;
+    for (char32_t code = 0; code <= 0x10ffff; ++code) {
+        if (code == 0xd800) {
+            code = 0xe000;
+        }
+        written.clear();
+        editor::appendUtf8(written, code);
+        const std::size_t length = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        Utf8Reader reader;
+        Step last = Step::Invalid;
+        for (const char byte : written) {
+            last = reader.feed(static_cast<unsigned char>(byte));
+        }
+        const editor::Utf8Character decoded = editor::decodeUtf8(written, 0);
+        if (written.size() != length || last != Step::Character || reader.character() != code
+            || decoded.code != code || decoded.length != length) {
+            FAIL() << "U+" << std::hex << static_cast<unsigned>(code) << " went out as "
+                   << testing::PrintToString(written);
+        }
     }
 }
 

@@ -9,13 +9,17 @@ program reads as a Windows console gives them.
 What wine's console at a Unix terminal cannot do, and is left out: Home and
 End arrive as keys of no code; a change of the window's size is not
 reported; Ctrl-C is the terminal's SIGINT, which wine makes a Ctrl-C event
-(the program takes it for the key while a line is edited); Ctrl-Z and
+(the program takes it for the key: at once while a line is edited, else as
+the next line's first), and which comes ahead of the keys typed before it
+that wine's console still holds; Ctrl-Z and
 Ctrl-\\ are the terminal's SIGTSTP and SIGQUIT, so the terminal's suspend
 character is undefined for the program, as a Windows console has none.
 """
 import os
 import shlex
 import sys
+import tempfile
+import time
 import unittest
 
 from tmux_session import TmuxSession, require_tmux
@@ -28,12 +32,18 @@ EMPTY = "()-()-()-()-()-()-()"
 class Console(TmuxSession):
     """One tmux session of 80 by 24 running the program under wine in sh."""
 
-    def __init__(self):
+    def __init__(self, history=None):
         # Wine may take a while to start the program, with nothing shown.
         super().__init__("wine", quiet=20.0)
-        command = (f"clear; stty susp undef; LC_ALL=C.UTF-8 WINEDEBUG=-all {shlex.quote(WINE)} "
-                   f"{shlex.quote(BIN)}; echo status=$?")
-        self.tmux("send-keys", "-l", command)
+        # No history file unless one is named: each test starts with none.
+        named = f"INTSET_HISTORY={shlex.quote(history or '')} "
+        self.command = (f"clear; stty susp undef; LC_ALL=C.UTF-8 WINEDEBUG=-all {named}"
+                        f"{shlex.quote(WINE)} {shlex.quote(BIN)}; echo status=$?")
+        self.start()
+
+    def start(self):
+        """Runs the program, on a clear screen."""
+        self.tmux("send-keys", "-l", self.command)
         self.tmux("send-keys", "Enter")
         self.wait_for("the first prompt", lambda screen: screen.startswith("set>"))
 
@@ -48,8 +58,8 @@ class Console(TmuxSession):
     def interrupt(self, shown, back=0):
         """Ctrl-C, once the screen ends with `shown`, the line as the editor
         drew it, and the cursor is `back` columns before its end: the editor
-        reads keys then, with its control handler set. (A Ctrl-C between
-        lines ends the program, as it should.)"""
+        reads keys then, so that the Ctrl-C does not overtake the keys
+        typed before it."""
         def ready(screen):
             rows = screen.rstrip("\n").split("\n")
             return screen.rstrip("\n").endswith(shown) \
@@ -132,6 +142,29 @@ class AtAWindowsConsole(unittest.TestCase):
         c.keys("quit", "Enter")
         self.ended(0, "set> quit")
 
+    def test_a_ctrl_c_between_lines_is_a_key_of_the_next(self):
+        # A line whose replies take a while to write, and Ctrl-C all the
+        # while: each is a key, of the line being edited or of the next.
+        c = self.console
+        c.keys("add 7", "Enter")
+        c.wait_text("set> add 7\nset>")
+        c.keys(" ".join(f"delete {i}" for i in range(100, 400)), "Enter")
+        for _ in range(25):
+            c.tmux("send-keys", "C-c")
+            time.sleep(0.02)
+        c.wait_for("the last Ctrl-C", lambda screen: screen.rstrip().endswith("set> ^C\nset>"))
+        c.keys("show", "Enter")
+        c.wait_text("set> show\n(7)-()-()-()-()-()-()\nset>")
+        self.assertNotIn("status=", c.screen())
+
+    def test_ctrl_l_clears_the_screen_and_draws_the_line_at_its_top(self):
+        c = self.console
+        c.keys("add 7", "Enter", "show", "Enter", "add 5", "C-l")
+        c.wait_for("the line alone at the top", lambda screen: screen.rstrip() == "set> add 5")
+        self.assertEqual(c.cursor(), (10, 0))
+        c.keys("6", "Enter", "show", "Enter")
+        c.wait_text("set> add 56\nset> show\n(7,56)-()-()-()-()-()-()\nset>")
+
     def test_ctrl_d_at_an_empty_line_ends_the_input(self):
         c = self.console
         c.keys("add 1", "Enter", "ab", "C-d", "C-a", "C-d", "C-d", "C-d")
@@ -143,6 +176,23 @@ class AtAWindowsConsole(unittest.TestCase):
         c.wait_text(f"set> show\n{EMPTY}\nset> abc")
         c.keys("C-u", "C-z")
         self.ended(0, f"set> show\n{EMPTY}\nset>")
+
+
+class HistoryAtAWindowsConsole(unittest.TestCase):
+    def test_lines_typed_come_back_with_up_in_the_next_run(self):
+        with tempfile.TemporaryDirectory() as folder:
+            console = Console("Z:" + folder.replace("/", "\\") + "\\history")
+            try:
+                console.keys("add 5", "Enter", "quit", "Enter")
+                console.wait_text("set> quit\nstatus=0")
+                console.start()
+                console.keys("Up", "Up", "Enter", "show", "Enter")
+                console.wait_text("set> add 5\nset> show\n()-()-()-()-(5)-()-()\nset>")
+            finally:
+                console.close()
+            with open(os.path.join(folder, "history"), "rb") as f:
+                self.assertEqual(f.read(), b"add 5\nquit\nadd 5\nshow\n")
+
 
 if __name__ == "__main__":
     BIN = os.path.abspath(sys.argv.pop(2))

@@ -53,4 +53,8 @@ enum class Joining : std::uint8_t {
     return isWordCharacter(characterAt(text, at));
 }
 
+// On from `at` past the graphemes of no word, then past those of one: the
+// end of this word or the next.
+[[nodiscard]] std::size_t wordEnd(std::string_view text, std::size_t at);
+
 }  // namespace editor

@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/marks.h"
+#include "editor/widths.h"
+
 namespace editor {
 
 // What Tab offers for the word that ends the text before the cursor.
@@ -60,11 +63,14 @@ struct Options {
     bool quit = true;       // Ctrl-\ is Event::Quit; off, it does nothing
     bool zEnds = false;     // with suspend off, Ctrl-Z at an empty line is the end of
                             // the input, as at a Windows console
+    bool colour = true;     // marks may be drawn in colour: NO_COLOR is unset or empty
 };
 
 class Editor {
 public:
-    Editor(Complete complete, Options options);
+    // Tab completes through `complete`; the line is drawn marked where
+    // `marks` says (not by the one-row painter). Either may be null.
+    Editor(Complete complete, Options options, MarkLine marks = nullptr);
     ~Editor();
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
@@ -94,6 +100,14 @@ public:
     // after the change: it tells the painter how the terminal moved the rows
     // of the line (see screen.h).
     void resize(Size size, std::string& out, std::optional<CursorReport> report = std::nullopt);
+
+    // The graphemes that terminals draw in different widths (widths.h):
+    // the kinds drawn so far, a bit each, and how the terminal was found to
+    // draw the sample of one, which the line is drawn by from the next
+    // drawing on. Whether that changes the rule: the line is then drawn
+    // again whole at the next `resize`, or at the next key.
+    [[nodiscard]] unsigned disputed() const;
+    bool measured(Disputed kind, int columns);
 
     // The screen no longer shows the line (after a stop and `fg`): it is
     // drawn afresh on a row of its own.

@@ -46,7 +46,7 @@ public:
     enum class Result {
         Done,
         End,      // Ctrl-D at an empty line
-        Refused,  // a pasted character that the line has no room for (see Paste below)
+        Refused,  // a character typed or pasted that the line has no room for (see below)
     };
 
     // Does what `command` does to the line; `code` is the character of
@@ -56,7 +56,8 @@ public:
     // change back, and is refused. The cursor moves, and text is deleted and swapped, by
     // graphemes (characters.h). A command that is no search key ends a search
     // first, keeping the line found, but Suspend and Quit, which leave it going
-    // as a stop from outside does. Accept and Interrupt take the cursor to the
+    // as a stop from outside does; Ctrl-W and Ctrl-Y (KillToSpace, Yank) add
+    // to its pattern what follows the match, as readline has them. Accept and Interrupt take the cursor to the
     // end of the line; the commands of the screen and the terminal (Complete,
     // ClearScreen, Suspend, Quit) change nothing else.
     Result apply(Command command, char32_t code = 0);
@@ -88,8 +89,10 @@ public:
     // The cursor, as a byte offset into text() on a character's start.
     [[nodiscard]] std::size_t cursor() const { return point; }
     [[nodiscard]] const Search& search() const { return searching; }
-    // How many lines the history holds.
+    // How many lines the history holds, and each as it was entered, the
+    // oldest at 0.
     [[nodiscard]] std::size_t historySize() const { return history.size(); }
+    [[nodiscard]] std::string_view historyLine(std::size_t i) const { return history[i].text; }
 
     // How many bytes text() begins with as it was at the last drawn(): the
     // lowest place it changed at since then (all of it, if it did not), so
@@ -127,7 +130,7 @@ private:
     void undo();
     void dropForgotten();
     void transpose();
-    void insertCharacter(char32_t code);
+    bool insertCharacter(char32_t code);
     bool pasteCharacter(char32_t code);
 
     // History: the slot `at` is a history line, or the line being typed.
@@ -143,6 +146,7 @@ private:
     void startSearch(bool forward);
     void searchAgain(bool forward);
     void extendSearch(char32_t code);
+    void extendFromMatch(bool word);
     void shortenSearch();
     void endSearch(bool keep);
     bool find(std::size_t entry, std::size_t offset, bool forward);

@@ -35,9 +35,13 @@ public:
     // top is ever moved to. `unchanged`: the text is known to begin with
     // that many bytes of the last drawing's text (line.h's unchanged()), so
     // that only the rest is compared to find the first change, and a key
-    // costs what it changes, not the line's length.
+    // costs what it changes, not the line's length. `styles`: the hint at
+    // the text's end, drawn faint and cut where it would take the line past
+    // the window's rows, and the marks of the text (not by the one-row
+    // painter): SGR 2 and 4, and 31 where `styles.colour`; each write ends
+    // in the plain style.
     void draw(std::string_view prompt, std::string_view text, std::size_t cursor, int width,
-              int height, std::string& out, std::size_t unchanged = 0);
+              int height, std::string& out, std::size_t unchanged = 0, const Styles& styles = {});
 
     // The terminal's answer to where its cursor is (ESC [ 6 n), counted from
     // 1, asked after its size changed and before the draw for the new size,
@@ -51,6 +55,17 @@ public:
     // last drawn for, which the terminal may have cut or wrapped on the way:
     // the next draw draws the whole line again, as for a new size.
     void resized() { sized = true; }
+
+    // The graphemes that terminals disagree on are drawn by `widths` from
+    // the next draw on, which draws the whole line again when that changes them.
+    void measured(const Widths& widths) {
+        if (layout.rule(widths)) {
+            sized = true;
+        }
+    }
+
+    // The kinds of those graphemes laid out so far, a bit each (widths.h).
+    [[nodiscard]] unsigned disputed() const { return layout.disputed; }
 
     // Moves the cursor past the end of what was drawn and onto a fresh row,
     // so that what follows (a reply, a listing, "^C") goes below the line;
@@ -74,7 +89,9 @@ public:
     [[nodiscard]] int rowsBelowCursor() const;
 
 private:
-    void drawRows(bool shorter, std::size_t from, std::string& out);
+    // Draws the rows from glyph `from` on; the glyphs from `same` on are as
+    // drawn, in the same places, and need not be written again.
+    void drawRows(bool shorter, std::size_t from, std::string& out, std::size_t same);
     // After a change of the prompt alone (`lastPrompt` bytes long before):
     // the text is moved along its rows by the terminal's insert and delete,
     // where the rows allow; false, with nothing sent, where they do not.
@@ -89,15 +106,25 @@ private:
     // `keepCursor`: the cursor's row is to stay on the screen, and the row
     // after a line that ends at the last column is not reached where the
     // terminal would scroll that row off the window's top to get there.
+    // `upTo`: the glyphs from there on are as drawn, and the line's end too:
+    // the writing stops before them.
     void write(std::size_t from, int lastRow, bool erase, std::string& out,
-               bool keepCursor = false);
+               bool keepCursor = false, std::size_t upTo = Layout::NONE);
     void moveTo(Place place, std::string& out);
+    // Takes the terminal from the style `from` to `to` for what is written next.
+    void pen(Style& from, Style to, std::string& out) const;
+    // Writes the glyphs from `from` up to `to`, or to the first below row
+    // `lastRow`; returns where it stopped.
+    std::size_t writeGlyphs(std::size_t from, std::size_t to, int lastRow, std::string& out);
+    // Takes the cursor to the next row, as the terminal wraps there.
+    void wrapTo(Style& style, std::string& out);
     [[nodiscard]] int top() const { return std::max(0, reach - height + 1); }
     [[nodiscard]] Place onScreen(Place place) const { return {place.row - shift, place.column}; }
 
     bool dumb;
     bool drawn = false;  // whether the screen shows `layout`
     bool sized = false;  // the window changed its size since the last draw
+    bool colour = true;  // marks are drawn in red too
     // The line as last drawn, then as it is to be drawn: only the glyphs after
     // the first change of the prompt or the text are laid out again, and
     // those they replace are kept to compare with.

@@ -8,9 +8,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "editor/marks.h"
+#include "editor/widths.h"
 
 namespace editor {
 
@@ -26,6 +30,10 @@ struct Place {
     friend bool operator==(Place, Place) = default;
 };
 
+// How a glyph is drawn: plainly, as the hint (faint), or marked (underlined,
+// and red where colour may be).
+enum class Style : std::uint8_t { Plain, Hint, Mark };
+
 // One character as drawn, with the combining characters that follow it.
 struct Glyph {
     std::size_t source;      // where it starts in the prompt followed by the text
@@ -33,6 +41,7 @@ struct Glyph {
     int columns;             // 1 or 2
     int row;                 // where it is drawn, rows counted from the line's first
     int column;
+    Style style;
 };
 
 // The first of `count` things, read by `at`, for which `before` is false,
@@ -71,6 +80,8 @@ public:
     // of the row before (a wide one), or none: every glyph is then as
     // many columns into the line as the glyphs before it take.
     std::size_t padded = NONE;
+    // Where the hint begins in `text`, or none.
+    std::size_t hint = NONE;
 
     // The glyphs, the prompt's first.
     [[nodiscard]] std::size_t count() const { return promptGlyphs.size() + textGlyphs.size(); }
@@ -86,6 +97,12 @@ public:
     // or the end of the shorter.
     [[nodiscard]] std::size_t firstChange(std::size_t from) const;
 
+    // After the layout again from glyph `kept`, whose first change is at
+    // `first`: the first glyph from which on every glyph is the one it
+    // replaced, in the same place; the end of the glyphs when the last one
+    // differs, or they differ in number.
+    [[nodiscard]] std::size_t sameFrom(std::size_t kept, std::size_t first) const;
+
     // The first glyph on row `row` or below it.
     [[nodiscard]] std::size_t firstOnRow(int row) const;
 
@@ -96,9 +113,26 @@ public:
     // time; nothing when there is that much.
     void reserve(std::size_t room);
 
+    // The rule that the graphemes terminals disagree on are laid out by; a
+    // new one has the next `layOut` lay everything out again (the glyphs
+    // stay as they are until then, where the last drawing put them).
+    // Whether that changed it.
+    bool rule(const Widths& now) {
+        if (now == widths) {
+            return false;
+        }
+        widths = now;
+        prompt.clear();
+        text.clear();
+        return true;
+    }
+
+    // The disputed kinds laid out so far (see widths.h), a bit each.
+    unsigned disputed = 0;
+
     friend std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view text,
                               std::size_t cursor, int width, bool oneRow, bool keep,
-                              std::size_t unchanged);
+                              std::size_t unchanged, const Styles& styles, int lastRow);
 
 private:
     // A glyph as kept: `source` counted in its part (the prompt or the
@@ -110,6 +144,7 @@ private:
         std::size_t length;
         int columns;
         int at;
+        Style style = Style::Plain;
     };
     // A glyph laid out again, as it was.
     struct Copied {
@@ -119,9 +154,19 @@ private:
         int columns;
         int row;
         int column;
+        Style style;
     };
 
     [[nodiscard]] Place placeOf(int columns) const;
+    // Lays the text `now` out again from its glyph `textKept` (its byte
+    // `textDiffer` the first that changed), in the styles of `styles`, the
+    // hint from its byte `hintFrom` down to row `lastRow` (or the row it
+    // starts on).
+    void layText(std::string_view now, std::size_t textKept, std::size_t textDiffer,
+                 const Styles& styles, std::size_t hintFrom, int lastRow);
+    // Cuts the hint, the text's glyphs from its byte `hint` on, where it
+    // would take the line's end below row `lastRow` or the row it starts on.
+    void cutHint(int lastRow);
     // Where the prompt's glyphs end, in columns into the line.
     [[nodiscard]] int promptEnd() const;
     // Copies the glyphs from `from` to `to` into `replaced`; or the text's,
@@ -136,6 +181,7 @@ private:
               std::size_t& firstPadded, std::size_t& firstWide) const;
 
     bool oneRow = false;
+    Widths widths;
     std::string bytes;  // what is written for the prompt's glyphs, then for the text's
     std::vector<Stored> promptGlyphs;
     std::vector<Stored> textGlyphs;
@@ -161,10 +207,13 @@ private:
 // columns, with the cursor `cursor` bytes into `text`, from the first change
 // on: the text is known to begin with `unchanged` bytes of the last one.
 // `oneRow`: every glyph on the first row, however long the line. `keep`: the
-// glyphs laid out again are kept in `replaced`. Returns how many glyphs
-// stayed as they were.
+// glyphs laid out again are kept in `replaced`. `styles`: the hint at the
+// text's end and the marks in it; a hint is cut where it would take the line
+// below row `lastRow` (or below the cursor's row, when that is lower).
+// Returns how many glyphs stayed as they were.
 std::size_t layOut(Layout& layout, std::string_view prompt, std::string_view text,
-                   std::size_t cursor, int width, bool oneRow, bool keep, std::size_t unchanged);
+                   std::size_t cursor, int width, bool oneRow, bool keep, std::size_t unchanged,
+                   const Styles& styles = {}, int lastRow = -1);
 
 // The first place where `a` and `b` differ, or the length of the shorter;
 // they are known to agree on their first `from` bytes.

@@ -67,6 +67,48 @@ public:
     [[nodiscard]] std::size_t left() const { return static_cast<std::size_t>(egptr() - gptr()); }
 };
 
+// A word read one character at a time, as readWord reads it: up to the first
+// white-space character, its first WORD_KEPT characters kept. The line
+// editor's marks read the line being typed with it, so that what they mark
+// is what the loop will read.
+class WordReader {
+public:
+    // Takes `c`, the word's next character; false, taking nothing, when `c`
+    // is white space, which ends the word.
+    bool take(char c) {
+        if (isSpace(c)) {
+            return false;
+        }
+        if (size < WORD_KEPT) {
+            kept[size++] = c;
+        }
+        return true;
+    }
+    [[nodiscard]] std::string_view word() const { return {kept, size}; }
+
+private:
+    char kept[WORD_KEPT] = {};
+    std::size_t size = 0;
+};
+
+// A number read one character at a time, as readNumber reads it: an optional
+// sign, then decimal digits.
+class NumberReader {
+public:
+    // Takes `c`, the number's next character; false, taking nothing, when `c`
+    // cannot continue it.
+    bool take(char c);
+    // The number taken; false when no digit was taken, or when its value
+    // lies outside the signed 32-bit range.
+    bool value(std::int32_t& number) const;
+
+private:
+    std::uint64_t magnitude = 0;  // stops growing once past the range
+    bool negative = false;
+    bool signTaken = false;
+    bool digitTaken = false;
+};
+
 // Skips white space, then reads a word up to, and not including, the next
 // white-space character. Only the first WORD_KEPT characters are kept in
 // `word`. Returns false when the input ends before a word starts.

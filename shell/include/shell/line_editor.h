@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "editor/marks.h"
 #include "shell/completion.h"
 
 // How reading one line ended.
@@ -32,10 +33,12 @@ using Completer = std::function<Completion(std::string_view before, std::size_t 
 class LineEditor {
 public:
     // The editor for the terminal at `in` and `out` (which the caller found
-    // to be a terminal), completing through `complete`; null when `in` is no
+    // to be a terminal), completing through `complete` and drawing the line
+    // marked where `marks` says; null when `in` is no
     // terminal, or one that does not echo a line at a time, and in a build
     // that reads plainly.
-    static std::unique_ptr<LineEditor> open(int in, int out, Completer complete);
+    static std::unique_ptr<LineEditor> open(int in, int out, Completer complete,
+                                            editor::MarkLine marks = nullptr);
     ~LineEditor();
 
     LineEditor(const LineEditor&) = delete;

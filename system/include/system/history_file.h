@@ -72,9 +72,9 @@ private:
     void replace(const Tail& newest);
 
     std::string path;
-    std::intptr_t file;             // open while the lock is held
-    std::string pending;            // lines not yet appended, each with its line end
-    std::size_t sinceTrim = 0;      // lines appended since the file was last brought to its bound
+    std::intptr_t file;              // open while the lock is held
+    std::string pending;             // lines not yet appended, each with its line end
+    std::size_t sinceTrim = 0;       // lines appended since the file was last brought to its bound
     std::size_t bytesSinceTrim = 0;  // and their bytes
     bool pastBound = false;          // the file was past its bound when read
 };

@@ -28,7 +28,8 @@ bool open(int in, int out);
 void close() noexcept;
 
 // The editor's options for this terminal: the one-row painter where TERM is
-// dumb, empty or unset; no key for a signal that was ignored at the start.
+// dumb, empty or unset; no key for a signal that was ignored at the start;
+// no colour where NO_COLOR is set and not empty.
 Options options();
 
 // The window's size; 80 columns by 24 rows when the terminal cannot tell.
