@@ -248,16 +248,18 @@ void Painter::drawWindow(int limit, std::string& out, bool over) {
     const int row = top();
     moveTo({row, 0}, out);
     const int rows = d.end.row + 1;
-    // What is there is written over, and what is left below the line
-    // erased after: tmux and GNU screen keep a copy of a screen erased from
-    // its top left corner, where the line may begin. From the line's first
-    // row known, a line the window holds is written over as it is; elsewhere
-    // the first row is erased first, which on tmux also ends any row above
-    // that wrapped into it. (On one column, where what is below the line
-    // cannot be erased after it without ending its last row's wrap, all is
-    // erased first.)
+    // Over a drawing of the line, what is there is written over and what is
+    // left below the line erased after: tmux and GNU screen keep a copy of a
+    // screen erased from its top left corner, where the line may begin. From
+    // the line's first row known, a line the window holds is written over as
+    // it is; elsewhere the first row is erased first, which on tmux also
+    // ends any row above that wrapped into it. Where nothing of the line is
+    // drawn (its first drawing, on a fresh row), all below is erased first,
+    // so that the prompt is the last thing written; and so it is on one
+    // column, where what is below the line cannot be erased after it
+    // without ending its last row's wrap.
     const bool whole = over && rows <= limit;
-    const bool after = whole || d.width > 1;
+    const bool after = whole || (drawn && d.width > 1);
     if (!whole) {
         out += after ? "\x1b[K" : "\x1b[J";
     }

@@ -383,7 +383,7 @@ void Screen::keepScreen() {
         --last;
     }
     keep(last + 1);
-    ++cleared;
+    cleared += last >= 0 ? 1 : 0;
 }
 
 void Screen::lineFeed() {

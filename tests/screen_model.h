@@ -79,7 +79,8 @@ public:
     // The scrollback, oldest first: the rows that went off the top, and the
     // rows that an erase of the whole screen from its top left corner (ESC [ J
     // there, ESC [ 2 J anywhere) copied into it, as tmux (scroll-on-clear)
-    // and GNU screen do, each as `row` shows it; and how many such erases came.
+    // and GNU screen do, each as `row` shows it; and how many such erases
+    // copied a row that was not blank.
     [[nodiscard]] const std::vector<std::string>& scrollback() const { return history; }
     [[nodiscard]] int clears() const { return cleared; }
 

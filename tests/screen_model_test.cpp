@@ -209,7 +209,7 @@ TEST(ScreenModel, KeepsAScrollbackAsTmuxDoes) {
         {"nothing off the top", "ab\r\ncd", {}, 0},
         {"a row scrolled off", "ab\r\ncd\r\nef\r\ngh", {"ab"}, 0},
         {"erased from the top left corner", "ab\r\ncd\r\n\x1b[A\x1b[A\x1b[J", {"ab", "cd"}, 1},
-        {"erased from the top left corner, blank", "\x1b[J", {}, 1},
+        {"erased from the top left corner, blank", "\x1b[J", {}, 0},
         {"cleared from anywhere", "ab\r\ncd\x1b[2J", {"ab", "cd"}, 1},
         {"erased from the top row's second column", "ab\r\ncd\x1b[A\r\x1b[C\x1b[J", {}, 0},
         {"erased from the second row", "ab\r\ncd\r\x1b[J", {}, 0},
