@@ -697,20 +697,35 @@ TEST(TerminalLayer, AnEndingSignalEndsAtOnceOnATerminalThatTakesNoOutput) {
 
 TEST(TerminalLayer, AContinueDrawsTheLineOnceBelowItself) {
     // A line of three rows at 10 columns, the cursor on its first; then a
-    // SIGCONT with no stop, or a stop from outside, at the next wait.
-    for (const int signal : {SIGCONT, SIGTSTP}) {
-        SCOPED_TRACE(sigabbrev_np(signal));
-        const Script clean{.input = "add 5 6 7 8 9 10\x01", .columns = 10};
-        edit(clean);
-        Script script = clean;
-        const auto faults = at(callsOf(Kind::WaitToRead).back(), {Fault::Type::Signal, signal});
-        script.faults = faults;
-        edit(script);
-        const Screen screen = screenOf(std::string::npos, 10);
-        ASSERT_TRUE(screen.ok()) << screen.fault();
-        EXPECT_EQ(screen.text(0, 2), "set> add 5 6 7 8 9 10");
-        EXPECT_EQ(screen.text(3, 5), "set> add 5 6 7 8 9 10");
-        EXPECT_EQ(screen.row(6), "");
+    // SIGCONT with no stop, or a stop from outside, at the next wait; on a
+    // non-blocking terminal, each write after it would block at first.
+    for (const bool full : {false, true}) {
+        for (const int signal : {SIGCONT, SIGTSTP}) {
+            SCOPED_TRACE(testing::Message()
+                         << sigabbrev_np(signal) << (full ? ", the terminal full" : ""));
+            const Script clean{.input = "add 5 6 7 8 9 10\x01", .columns = 10, .nonBlocking = full};
+            edit(clean);
+            Script script = clean;
+            const std::size_t wait = callsOf(Kind::WaitToRead).back();
+            auto faults = at(wait, {Fault::Type::Signal, signal});
+            if (full) {
+                script.faults = faults;
+                edit(script);
+                for (const std::size_t k : callsOf(Kind::Write)) {
+                    if (k > wait) {
+                        faults.resize(std::max(faults.size(), k + 1));
+                        faults[k] = {Fault::Type::WouldBlock};
+                    }
+                }
+            }
+            script.faults = faults;
+            edit(script);
+            const Screen screen = screenOf(std::string::npos, 10);
+            ASSERT_TRUE(screen.ok()) << screen.fault();
+            EXPECT_EQ(screen.text(0, 2), "set> add 5 6 7 8 9 10");
+            EXPECT_EQ(screen.text(3, 5), "set> add 5 6 7 8 9 10");
+            EXPECT_EQ(screen.row(6), "");
+        }
     }
 }
 
