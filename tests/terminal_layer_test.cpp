@@ -375,6 +375,26 @@ TEST(TerminalLayer, AfterAStopTheLineGoesOnForTheWidthOfThen) {
     }
 }
 
+// A window that tells no size, or none of one side, is taken as 80 columns
+// by 24 rows: a line of two rows there is drawn, and moved over, as one.
+TEST(TerminalLayer, AWindowOfNoSizeIsTakenAsEightyByTwentyFour) {
+    const std::string typed = "add " + std::string(90, '7');
+    const struct {
+        const char* name;
+        int columns;
+        int rows;
+    } rows[] = {{"no size", 0, 0}, {"no columns", 0, 24}, {"no rows", 40, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Edited run =
+            edit({.input = typed + "\x01X\r", .columns = row.columns, .rows = row.rows});
+        EXPECT_EQ(run.lines, std::vector<std::string>{"X" + typed + "\n"});
+        const Screen screen = screenOf(std::string::npos, 80);
+        ASSERT_TRUE(screen.ok()) << screen.fault();
+        EXPECT_EQ(screen.text(0, 1), "set> X" + typed) << memory_terminal::trace().written;
+    }
+}
+
 TEST(TerminalLayer, ASignalAtAnyCallEndsOrGoesOnWithTheTerminalAsFound) {
     // The clean run's calls: setting up, a line, giving back, and the end.
     const Script clean{.input = "add 5\r"};
