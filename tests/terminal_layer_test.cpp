@@ -376,9 +376,12 @@ TEST(TerminalLayer, AfterAStopTheLineGoesOnForTheWidthOfThen) {
 }
 
 // A window that tells no size, or none of one side, is taken as 80 columns
-// by 24 rows: a line of two rows there is drawn, and moved over, as one.
+// by 24 rows: a line of two rows there is drawn, and moved over, byte for
+// byte as in a window of that size.
 TEST(TerminalLayer, AWindowOfNoSizeIsTakenAsEightyByTwentyFour) {
-    const std::string typed = "add " + std::string(90, '7');
+    const std::string input = "add " + std::string(90, '7') + "\x01X\r";
+    edit({.input = input, .columns = 80, .rows = 24});
+    const std::string drawn = memory_terminal::trace().written;
     const struct {
         const char* name;
         int columns;
@@ -386,12 +389,49 @@ TEST(TerminalLayer, AWindowOfNoSizeIsTakenAsEightyByTwentyFour) {
     } rows[] = {{"no size", 0, 0}, {"no columns", 0, 24}, {"no rows", 40, 0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const Edited run =
-            edit({.input = typed + "\x01X\r", .columns = row.columns, .rows = row.rows});
-        EXPECT_EQ(run.lines, std::vector<std::string>{"X" + typed + "\n"});
-        const Screen screen = screenOf(std::string::npos, 80);
-        ASSERT_TRUE(screen.ok()) << screen.fault();
-        EXPECT_EQ(screen.text(0, 1), "set> X" + typed) << memory_terminal::trace().written;
+        edit({.input = input, .columns = row.columns, .rows = row.rows});
+        EXPECT_EQ(memory_terminal::trace().written, drawn);
+    }
+}
+
+// A signal that comes while a handler gives the terminal back waits for that
+// handler to end: the line is ended once, and the program then dies of it
+// with the terminal as found. A stop from outside, or the end of the
+// program, then each ending signal at each call the first handler makes.
+TEST(TerminalLayer, ASignalDuringAHandlerWaitsForItsEnd) {
+    const Script clean{.input = "add 5 6 7 8 9 10 11 12\x01", .columns = 10};
+    for (const int first : {SIGTSTP, SIGTERM}) {
+        edit(clean);
+        const std::size_t wait = callsOf(Kind::WaitToRead).back();
+        Script script = clean;
+        auto faults = at(wait, {Fault::Type::Signal, first});
+        script.faults = faults;
+        edit(script);
+        std::vector<std::size_t> inHandler;
+        const auto& calls = memory_terminal::trace().calls;
+        for (std::size_t k = wait + 1; k < calls.size(); ++k) {
+            if (calls[k].inHandler) {
+                inHandler.push_back(k);
+            }
+        }
+        ASSERT_FALSE(inHandler.empty());
+        for (const int second : ENDING) {
+            for (const std::size_t k : inHandler) {
+                SCOPED_TRACE(testing::Message() << sigabbrev_np(first) << ", then "
+                                                << sigabbrev_np(second) << " at call " << k);
+                std::vector<Fault> both = faults;
+                both.resize(std::max(both.size(), k + 1));
+                both[k] = {Fault::Type::Signal, second};
+                script.faults = both;
+                edit(script);
+                const auto& trace = memory_terminal::trace();
+                ASSERT_NE(trace.died, 0);
+                EXPECT_TRUE(
+                    memory_terminal::same(trace.death.modes, memory_terminal::startingModes()));
+                EXPECT_TRUE(justBelow(screenOf(trace.death.written, 10)))
+                    << trace.written.substr(0, trace.death.written);
+            }
+        }
     }
 }
 
