@@ -1061,6 +1061,7 @@ TEST(TerminalLayer, AGraphemeTerminalsDisagreeOnIsDrawnAsTheTerminalMeasured) {
     const std::string family = "\U0001F469\u200D\U0001F469\u200D\U0001F467";
     const std::string heart = "\u2764\uFE0F";
     const std::string regional = "\U0001F1E6";
+    const std::string rainbow = "\U0001F3F3\uFE0F\u200D\U0001F308";  // U+200D after a narrow one
     const struct {
         const char* name;
         std::string grapheme;
@@ -1070,6 +1071,8 @@ TEST(TerminalLayer, AGraphemeTerminalsDisagreeOnIsDrawnAsTheTerminalMeasured) {
         {"joined emoji, no answer", family, {}, 6},
         {"joined emoji, each its own (xterm)", family, {{family, 6}}, 6},
         {"joined emoji, one glyph (tmux)", family, {{family, 2}}, 2},
+        {"joined to a narrow character, each its own (xterm)", rainbow, {{family, 6}, {heart, 1}}, 3},
+        {"joined to a narrow character, one glyph (tmux)", rainbow, {{family, 2}, {heart, 1}}, 1},
         {"U+FE0F, no answer", heart, {}, 1},
         {"U+FE0F, narrow", heart, {{heart, 1}}, 1},
         {"U+FE0F, wide", heart, {{heart, 2}}, 2},
@@ -1095,8 +1098,14 @@ TEST(TerminalLayer, AGraphemeTerminalsDisagreeOnIsDrawnAsTheTerminalMeasured) {
         const std::string& written = memory_terminal::trace().written;
         const std::string back = "\x1b[" + std::to_string(2 + row.columns) + "DX";
         EXPECT_NE(written.find(back), std::string::npos) << rowsOf(Screen(1, 1));
-        // Measured once: the second line with the grapheme asks nothing more.
-        EXPECT_EQ(written.find("\x1b[6n"), written.rfind("\x1b[6n"));
+        // Each kind measured once: the second line with the grapheme asks
+        // nothing more.
+        std::size_t asked = 0;
+        for (std::size_t at = written.find("\x1b[6n"); at != std::string::npos;
+             at = written.find("\x1b[6n", at + 1)) {
+            ++asked;
+        }
+        EXPECT_EQ(asked, std::max<std::size_t>(row.rule.size(), 1));
     }
 }
 
