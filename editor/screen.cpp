@@ -335,7 +335,6 @@ bool Painter::moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept,
     const auto textStart = [](std::size_t glyphs, const auto& read, std::size_t promptSize) {
         return partitionPoint(glyphs, read, [&](const Glyph& g) { return g.source < promptSize; });
     };
-    const std::size_t first = d.firstChange(kept);
     // The text's glyphs are the same on both, and so are the prompt's last
     // ones that are alike.
     std::size_t oldRest = textStart(replacedCount, replaced, lastPrompt);
@@ -343,6 +342,10 @@ bool Painter::moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept,
     if (count - newRest != replacedCount - oldRest) {
         return false;
     }
+    // The change begins no later than the text on either drawing: glyphs
+    // of the old text alike to those of the new prompt in their place have
+    // moved all the same, and the insert or the delete must take them along.
+    const std::size_t first = std::min({d.firstChange(kept), kept + oldRest, newRest});
     const auto alike = [&](const Glyph& a, const Glyph& b) {
         return a.columns == b.columns && a.style == b.style && a.bytes == b.bytes;
     };

@@ -311,6 +311,12 @@ TEST(Painter, MovesTheTextAlongForASearchPrompt) {
         {"the search turns forward", searchPrompt("ab"), searchPrompt("ab", false, true), "ab"},
         {"the search begins", "set> ", searchPrompt(""), "ab"},
         {"the search ends", searchPrompt("ab"), "set> ", "ab"},
+        // The glyphs the prompt gains are those the text begins with: the
+        // text moves all the same.
+        {"the pattern grows by what the text begins with", searchPrompt("d", true),
+         searchPrompt("d': x", true), "ab"},
+        {"the pattern shrinks by what the text begins with", searchPrompt("d': p", true),
+         searchPrompt("d", true), "ab"},
     };
     // What is sent, on ten columns, for a line of five rows with the cursor
     // on its fourth: on the change's row the insert or the delete and the
