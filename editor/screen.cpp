@@ -105,10 +105,12 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
     height = rows;
     if (dumb) {
         rowPainter.draw(layout, fresh, drawn, lastCursor, out);
-    } else if (fresh && rewrappedAbove(layout, move)) {
+    } else if (fresh && rewrappedAbove(layout, move) && layout.end.row >= height) {
         // The line's first rows are above the window's top, where the
-        // terminal wrapped them again as the painter lays them out: the rows
-        // on the screen are written over, from its top row down.
+        // terminal wrapped them again as the painter lays them out, and the
+        // line is taller than the window: the rows on the screen are written
+        // over, from its top row down. (A line the window holds is drawn
+        // whole from the window's top row, below.)
         // The cursor may stand past the last column where its row is full,
         // with the wrap pending: a carriage return first leaves that alike
         // on every terminal.

@@ -529,6 +529,12 @@ TEST(Painter, ErasesNoScreenFromItsTopLeftCorner) {
          {"a", "r30", "a", "r40"}, 0},
         {"three rows, narrower, answered", "set> ", std::string(100, 'x'), 50, 40, 10,
          {"a", "c30", "a", "r45"}, 0},
+        // The line's first row goes above the window's top as it is wrapped
+        // again: it is drawn whole, its prompt or a search's prompt too.
+        {"three rows, narrower, wrapped again, answered", "set> ", std::string(100, 'x'), 50, 40,
+         10, {"a", "r30", "a", "r13"}, 0},
+        {"a search, narrower, wrapped again, answered", searchPrompt("xx"),
+         std::string(60, 'x'), 30, 40, 10, {"a", "r20", "a", "r13"}, 0},
         {"three rows, wider, not answered", "set> ", std::string(100, 'x'), 100, 40, 10,
          {"r60", "c80"}, 0},
         {"taller than the window, Enter", "set> ", std::string(100, 'x'), 0, 20, 3, {"e"}, 0},
