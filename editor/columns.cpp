@@ -475,6 +475,14 @@ int ColumnReader::columns(char32_t c, char32_t next) {
     if (columns == 0) {
         return 0;  // a mark, a joiner or a selector: the glyph goes on
     }
+    if (last == JOINER && c >= 0xa0) {
+        // tmux and GNU screen draw what U+200D joins within the glyph before
+        // (printable ASCII aside), xterm each character on its own.
+        kinds |= bitOf(Disputed::Joined);
+        if (widths.joinsEmoji()) {
+            return 0;
+        }
+    }
     if (isRegional(c)) {
         // Two in a row are a flag: one glyph of 2 where a lone one takes 2,
         // else each its own column.
@@ -484,21 +492,13 @@ int ColumnReader::columns(char32_t c, char32_t next) {
         }
         regionalOpen = true;
         kinds |= isRegional(next) ? 0U : bitOf(Disputed::Regional);
-        wide = widths.regional() == 2;
         return widths.regional();
     }
     regionalOpen = false;
-    if (last == JOINER && wide && columns == 2 && c >= 0x2000) {
-        kinds |= bitOf(Disputed::Joined);
-        if (widths.joinsEmoji()) {
-            return 0;  // drawn within the emoji before it
-        }
-    }
     if (columns == 1 && next == PRESENTATION && c >= 0x20) {
         kinds |= bitOf(Disputed::Presented);
         columns = widths.presented();
     }
-    wide = columns == 2 && c >= 0x1100;
     return columns;
 }
 

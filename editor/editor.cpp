@@ -489,6 +489,7 @@ bool Editor::remembered() const {
 }
 
 void Editor::remember(std::string_view line) {
+    state->hint.reset();  // it counts the history's lines
     state->line.remember(line);
 }
 

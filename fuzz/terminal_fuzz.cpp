@@ -70,10 +70,20 @@ std::vector<Event> reading(std::string_view keys, bool interrupt, bool quit) {
     std::vector<Event> events;
     std::string text;
     std::size_t cursor = 0;
+    // The lines entered, for the hint that Ctrl-E takes at the line's end
+    // where the terminal is not dumb: the rest of the newest that is longer
+    // than the line and begins with it.
+    std::vector<std::string> history;
+    const char* term = std::getenv("TERM");
+    const bool hints = term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
     for (const char key : keys) {
         switch (key) {
         case '\r':
             events.push_back({LineRead::Line, text + "\n"});
+            if (text.find_first_not_of(' ') != std::string::npos
+                && (history.empty() || history.back() != text)) {
+                history.push_back(text);
+            }
             text.clear();
             cursor = 0;
             break;
@@ -106,7 +116,15 @@ std::vector<Event> reading(std::string_view keys, bool interrupt, bool quit) {
             }
             break;
         case 0x01: cursor = 0; break;
-        case 0x05: cursor = text.size(); break;
+        case 0x05:
+            for (std::size_t i = history.size(); hints && !text.empty() && cursor == text.size() && i-- > 0;) {
+                if (history[i].size() > text.size() && history[i].compare(0, text.size(), text) == 0) {
+                    text = history[i];
+                    break;
+                }
+            }
+            cursor = text.size();
+            break;
         default: text.insert(cursor++, 1, key);
         }
     }

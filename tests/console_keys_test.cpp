@@ -180,6 +180,38 @@ TEST(ConsoleKeys, EventsBecomeTheBytesOfATerminal) {
     }
 }
 
+// Every key of a sequence or a control byte of its own: held, it comes as
+// many times as the console says, and it drops a first half of a surrogate
+// pair waiting before it.
+TEST(ConsoleKeys, EachNamedKeyComesAsOftenAsItIsHeld) {
+    const struct {
+        const char* name;
+        ConsoleKey key;
+        std::string bytes;
+    } keys[] = {
+        {"Up", press(0x26), "\x1b[A"},
+        {"Down", press(0x28), "\x1b[B"},
+        {"Right", press(0x27), "\x1b[C"},
+        {"Left", press(0x25), "\x1b[D"},
+        {"Home", press(0x24), "\x1b[H"},
+        {"End", press(0x23), "\x1b[F"},
+        {"Insert", press(0x2d), "\x1b[2~"},
+        {"Delete", press(0x2e), "\x1b[3~"},
+        {"Page Up", press(0x21), "\x1b[5~"},
+        {"Page Down", press(0x22), "\x1b[6~"},
+        {"Backspace", press(0x08, u'\b'), "\x7f"},
+        {"Escape", press(0x1b, u'\x1b'), "\x1b"},
+        {"Shift-Tab", press(0x09, u'\t', SHIFT), "\x1b[Z"},
+    };
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.name);
+        ConsoleKey held = key.key;
+        held.repeat = 3;
+        EXPECT_EQ(bytesOf({held}), key.bytes + key.bytes + key.bytes);
+        EXPECT_EQ(bytesOf({press(0, u'\xd83d'), key.key, press(0, u'\xde00')}), key.bytes);
+    }
+}
+
 // The keys of the README's table, pressed at a console, come to the same
 // commands as at a terminal.
 TEST(ConsoleKeys, EditingKeysComeToTheirCommands) {

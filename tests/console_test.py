@@ -287,10 +287,19 @@ class AtATerminal(unittest.TestCase):
             self.addCleanup(os.kill, other, signal.SIGKILL)
             os.write(controller, b"\x1a")
             self.assertTrue(os.WIFSTOPPED(os.waitpid(proc.pid, os.WUNTRACED)[1]))
-            with open(f"/proc/{other}/stat") as f:
-                state = f.read().rsplit(") ", 1)[1][0]
+            # The other process stops as the signal reaches it, soon after.
+            deadline = time.monotonic() + TIMEOUT
+            while True:
+                with open(f"/proc/{other}/stat") as f:
+                    state = f.read().rsplit(") ", 1)[1][0]
+                if state == "T" or time.monotonic() > deadline:
+                    break
+                time.sleep(0.01)
             os.killpg(proc.pid, signal.SIGCONT)
             self.assertEqual(state, "T")
+            # Typed once the line is drawn again, in raw mode: not the
+            # terminal's end of file.
+            read_until(controller, b"set> ")
             os.write(controller, b"\x04")
             self.assertEqual(proc.wait(timeout=TIMEOUT), 0)
 

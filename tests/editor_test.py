@@ -23,7 +23,8 @@ BIN = None
 # The graphemes that terminals draw in different widths.
 GRAPHEMES = [("emoji joined by U+200D", "\U0001F469\u200D\U0001F469\u200D\U0001F467"),
              ("U+FE0F after a narrow character", "\u2764\uFE0F"),
-             ("a lone regional indicator", "\U0001F1E6")]
+             ("a lone regional indicator", "\U0001F1E6"),
+             ("U+FE0F and U+200D after a narrow character", "\U0001F3F3\uFE0F\u200D\U0001F308")]
 
 # The sequences that terminals send, by what they do.
 LEFTS = {"xterm Left": b"\x1b[D", "xterm Left, application mode": b"\x1bOD",

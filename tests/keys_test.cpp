@@ -169,6 +169,7 @@ TEST(KeyReader, ReadsACursorReportOnlyWhileOneIsAwaited) {
          "\x1b[123456789;005R",
          {{.name = KeyName::CursorReport, .row = 9999, .column = 5}}},
         {"a number missing", "\x1b[;5R", {}},
+        {"the column missing", "\x1b[5;R", {}},
         {"one number", "\x1b[5R", {}},
         {"three numbers", "\x1b[1;2;3R", {}},
         {"after a second ESC", "\x1b\x1b[1;5R", {}},
@@ -335,6 +336,13 @@ TEST(Bindings, MapsKeysToCommandsAndOthersToNothing) {
         {"Ctrl-]", character(0x1d), std::nullopt},
         {"ESC", character(0x1b), std::nullopt},
         {"a C1 control", character(0x9b), std::nullopt},
+        {"the first C1 control, past the table of ASCII", character(0x80), std::nullopt},
+        {"and with Alt", alt(0x80), std::nullopt},
+        {"a C1 control a table's length past Ctrl-H", character(0x88), std::nullopt},
+        {"and with Alt, past Alt-Ctrl-H", alt(0x88), std::nullopt},
+        {"the last C1 control", character(0x9f), std::nullopt},
+        {"a no-break space", character(0xa0), Command::Insert},
+        {"Alt with a letter beyond ASCII", alt(0xe9), std::nullopt},
         {"a key of no sequence", plain(KeyName::None), std::nullopt},
     };
     for (const Binding& row : rows) {

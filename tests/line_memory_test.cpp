@@ -246,22 +246,22 @@ void largeSteps(Counted& line, std::size_t count, std::size_t length = MEDIUM) {
 TEST(LineMemory, UndoKeepsAsManyStepsAsItsBoundsAllow) {
     struct Row {
         const char* name;
-        bool recalled;  // on a line of the history, recalled and edited
         void (*edits)(Counted&);
-        std::size_t kept;
+        std::size_t kept;   // 0: counted apart, below
+        bool alsoRecalled;  // also on a line of the history, recalled and edited
     };
     const Row rows[] = {
-        {"more steps than are kept", false, [](Counted& line) { steps(line, 150); },
-         Line::UNDO_STEPS},
-        {"a long run of typing is one step", false,
+        {"more steps than are kept", [](Counted& line) { steps(line, 150); }, Line::UNDO_STEPS,
+         true},
+        {"a long run of typing is one step",
          [](Counted& line) {
              for (int i = 0; i < 3000; ++i) {
                  line.apply(Command::Insert, 'r');
              }
              steps(line, Line::UNDO_STEPS - 1);
          },
-         Line::UNDO_STEPS},
-        {"steps taken back, then as many again", false,
+         Line::UNDO_STEPS, true},
+        {"steps taken back, then as many again",
          [](Counted& line) {
              largeSteps(line, 60);
              for (int i = 0; i < 40; ++i) {
@@ -269,14 +269,14 @@ TEST(LineMemory, UndoKeepsAsManyStepsAsItsBoundsAllow) {
              }
              largeSteps(line, 40);
          },
-         60},
-        {"steps forgotten by bytes, then small ones", false,
+         60, true},
+        {"steps forgotten by bytes, then small ones",
          [](Counted& line) {
              largeSteps(line, 80);
              steps(line, 30);
          },
-         0},  // below: counted apart
-        {"a kill of the whole line, its yank, and again, and again", false,
+         0, true},
+        {"a kill of the whole line, its yank, and again, and again",
          [](Counted& line) {
              line.insert(full('k', 'k'));
              for (int i = 0; i < 5; ++i) {
@@ -284,53 +284,38 @@ TEST(LineMemory, UndoKeepsAsManyStepsAsItsBoundsAllow) {
                  line.apply(Command::Yank);
              }
          },
-         3},  // each holds a whole line: three within the bound of bytes
-        {"a recalled line: more steps than are kept", true, [](Counted& line) { steps(line, 150); },
-         Line::UNDO_STEPS},
-        {"a recalled line: a long run of typing", true,
-         [](Counted& line) {
-             for (int i = 0; i < 3000; ++i) {
-                 line.apply(Command::Insert, 'r');
-             }
-             steps(line, Line::UNDO_STEPS - 1);
-         },
-         Line::UNDO_STEPS},
-        {"a recalled line: steps taken back, then as many again", true,
-         [](Counted& line) {
-             largeSteps(line, 60);
-             for (int i = 0; i < 40; ++i) {
-                 line.apply(Command::Undo);
-             }
-             largeSteps(line, 40);
-         },
-         60},
+         3, false},  // each holds a whole line: three within the bound of bytes
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        Counted line;
-        for (const char* entered : {"add 1", "add 2"}) {
-            line.insert(entered);
-            line.enter();
+        for (const bool recalled : {false, true}) {
+            if (recalled && !row.alsoRecalled) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message()
+                         << row.name << (recalled ? ", on a recalled line" : ""));
+            Counted line;
+            for (const char* entered : {"add 1", "add 2"}) {
+                line.insert(entered);
+                line.enter();
+            }
+            if (recalled) {
+                line.apply(Command::Previous);
+            }
+            row.edits(line);
+            // Away from the line and back again: its steps are kept with it.
+            line.apply(recalled ? Command::Next : Command::Previous);
+            line.apply(recalled ? Command::Previous : Command::Next);
+            if (row.kept == 0) {
+                // Forgotten from the oldest: the 30 small ones and the newest
+                // of the large that fit beside them.
+                const std::size_t kept = 30 + (Line::UNDO_BYTES - 30 * 200) / (MEDIUM + 200);
+                const std::size_t undone = undoAll(line);
+                EXPECT_GE(undone, kept - 2) << "forgotten early";
+                EXPECT_LE(undone, kept + 10) << "kept past the bound";
+                continue;
+            }
+            EXPECT_EQ(undoAll(line), row.kept);
         }
-        if (row.recalled) {
-            line.apply(Command::Previous);
-        }
-        row.edits(line);
-        // Away from the line and back again: its steps are kept with it.
-        line.apply(row.recalled ? Command::Next : Command::Previous);
-        line.apply(row.recalled ? Command::Previous : Command::Next);
-        const std::string edited((*line).text());
-        std::size_t kept = row.kept;
-        if (kept == 0) {
-            // Forgotten from the oldest: the 30 small ones and the newest of
-            // the large that fit beside them.
-            kept = 30 + (Line::UNDO_BYTES - 30 * 200) / (MEDIUM + 200);
-            const std::size_t undone = undoAll(line);
-            EXPECT_GE(undone, kept - 2) << "forgotten early";
-            EXPECT_LE(undone, kept + 10) << "kept past the bound";
-            continue;
-        }
-        EXPECT_EQ(undoAll(line), kept) << edited.substr(0, 40);
     }
 }
 
@@ -386,6 +371,49 @@ TEST(LineMemory, UndoCountsEachStepAsTheBytesItHolds) {
             largeSteps(line, 80, length);
         }
         EXPECT_EQ(undoAll(line), row.kept);
+    }
+}
+
+// The history keeps the newest lines that both of its bounds allow, as many
+// as fit: by count, by bytes, and by count again once short lines follow.
+TEST(LineMemory, TheHistoryKeepsTheNewestLinesItsBoundsAllow) {
+    const auto entered = [](std::size_t i, bool longest) {
+        std::string text = "add " + std::to_string(i);
+        if (longest) {
+            text.resize(Line::LONGEST, 'x');
+        }
+        return text;
+    };
+    struct Row {
+        const char* name;
+        std::size_t longLines;   // entered first
+        std::size_t shortLines;  // then
+    };
+    const Row rows[] = {
+        {"more lines than are kept", 0, Line::HISTORY + 10},
+        {"more bytes than are kept", 200, 0},
+        {"long lines, then short ones", 50, Line::HISTORY},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Counted line;
+        const std::size_t all = row.longLines + row.shortLines;
+        for (std::size_t i = 0; i < all; ++i) {
+            line.insert(entered(i, i < row.longLines));
+            line.enter();
+        }
+        const std::size_t kept = (*line).historySize();
+        if (row.shortLines == 0) {
+            // Each holds its text's block and a little more: as many as fit.
+            EXPECT_LE(kept * (Line::LONGEST + 1), Line::HISTORY_BYTES);
+            EXPECT_GE(kept, Line::HISTORY_BYTES / (Line::LONGEST + 1 + 256));
+        } else {
+            EXPECT_EQ(kept, Line::HISTORY);
+        }
+        line.apply(Command::Previous);
+        EXPECT_EQ((*line).text(), entered(all - 1, all - 1 < row.longLines));
+        line.apply(Command::First);
+        EXPECT_EQ((*line).text(), entered(all - kept, all - kept < row.longLines));
     }
 }
 

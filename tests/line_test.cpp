@@ -171,6 +171,14 @@ TEST(Line, TakesAGraphemeAsOneCharacter) {
          FR + "\U0001F1E9" + LEFT + LEFT,
          "|" + FR + "\U0001F1E9"},
         {"a flag swapped", {}, FR + DE + CTRL_T, DE + FR + "|"},
+        {"three indicators of the first letter, the last alone",
+         {},
+         "\U0001F1E6\U0001F1E6\U0001F1E6" + LEFT,
+         "\U0001F1E6\U0001F1E6|\U0001F1E6"},
+        {"three of the last letter",
+         {},
+         "\U0001F1FF\U0001F1FF\U0001F1FF" + LEFT,
+         "\U0001F1FF\U0001F1FF|\U0001F1FF"},
         {"flags joined", {}, FR + "\u200d" + DE + LEFT, "|" + FR + "\u200d" + DE},
         {"Hangul jamo", {}, GAK + "x" + LEFT + LEFT, "|" + GAK + "x"},
         {"a Hangul syllable and a final consonant", {}, "\uac00\u11a8" + BACKSPACE, "|"},
@@ -303,6 +311,7 @@ TEST(Line, JoinsTwoCharactersAsUnicodeSays) {
         {"the zero-width joiner and a control character", "\u200d", "\x01", false},
         {"two regional indicators", "\U0001F1EB", "\U0001F1F7", true},
         {"a regional indicator and a letter", "\U0001F1EB", "a", false},
+        {"a character, then a stray continuation byte", "\u00e9", "\x81", false},
     };
     for (const Pair& row : rows) {
         SCOPED_TRACE(row.name);

@@ -2,7 +2,7 @@
 """Plants small faults in the program, one at a time, and runs the tests on
 each: what the suite lets through is what it does not check.
 
-    usage: planted_faults.py [--build DIR] [--count N] [--seed S]
+    usage: planted_faults.py [--build DIR] [--count N] [--seed S] [--jobs J]
                              [--tests REGEX] [--list] [--again LOG] FILE...
 
 Each FILE (a source file of the program, relative to the repository) is
@@ -12,7 +12,8 @@ read for places where a fault can go: a comparison made strict or loose
 `false` swapped, and a call on a line of its own dropped. N of each file's
 (all with no --count), drawn with seed S, are planted in turn: the file is
 rewritten with the one fault, DIR (a configured build, default build/dev)
-is built, and ctest runs the tests that REGEX selects (default: all), each
+is built, and ctest runs the tests that REGEX selects (default: all), J at
+a time (default 6) as the build runs, each
 within 30 s, stopping at the first failure. A fault that does not build
 counts for nothing; one that every test passes is printed with its place.
 The file is given back as it was after each fault, and when the script is
@@ -96,6 +97,7 @@ def main():
     parser.add_argument("--tests", default="")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--again")
+    parser.add_argument("--jobs", type=int, default=6)
     parser.add_argument("files", nargs="+")
     arguments = parser.parse_args()
 
@@ -127,8 +129,9 @@ def main():
 
     signal.signal(signal.SIGTERM, give_back)
     signal.signal(signal.SIGINT, give_back)
-    build = ["cmake", "--build", arguments.build, "-j6"]
-    tests = ["ctest", "--test-dir", arguments.build, "-j6", "--timeout", "30",
+    jobs = f"-j{arguments.jobs}"
+    build = ["cmake", "--build", arguments.build, jobs]
+    tests = ["ctest", "--test-dir", arguments.build, jobs, "--timeout", "30",
              "--stop-on-failure"]
     if arguments.tests:
         tests += ["-R", arguments.tests]

@@ -330,6 +330,51 @@ TEST(TerminalLayer, AFailureKeepsItsErrnoDuringAResizeToo) {
     }
 }
 
+// A stop while the terminal is asked where its cursor is, and a change of
+// width while stopped: the line goes on once continued, drawn for the width
+// the window has then, keys and all.
+TEST(TerminalLayer, AfterAStopTheLineGoesOnForTheWidthOfThen) {
+    const std::string typed = "add 5 6 7 8 9 10 11 12";
+    const int narrower[] = {10};
+    struct Row {
+        const char* name;
+        std::string input;
+        bool stopAwaitingAnswer;  // else Ctrl-Z
+    };
+    const Row rows[] = {
+        {"Ctrl-Z, then Home and a letter", typed + "\x1a\x01X\r", false},
+        {"a stop while the answer is awaited", typed + "\x01X\r", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t pieces[] = {typed.size(), 1};
+        Script script{.input = row.input, .pieces = pieces, .widthsWhileStopped = narrower};
+        std::vector<Fault> faults;
+        if (row.stopAwaitingAnswer) {
+            edit(script);
+            const std::size_t wait = callsOf(Kind::WaitToRead).at(1);  // after the line is typed
+            faults = at(wait, {Fault::Type::Resize, 40});
+            faults.resize(wait + 4);
+            faults[wait + 3] = {Fault::Type::Signal, SIGTSTP};  // the wait for the answer
+            script.faults = faults;
+        }
+        const Edited run = edit(script);
+        EXPECT_EQ(run.lines, std::vector<std::string>{"X" + typed + "\n"});
+        const auto& trace = memory_terminal::trace();
+        EXPECT_EQ(trace.stops.size(), 1U);
+        EXPECT_EQ(trace.died, 0);
+        EXPECT_EQ(run.changed, "");
+        // At 10 columns, the line entered stands on three rows of its own.
+        const Screen screen = screenOf(std::string::npos, 10);
+        ASSERT_TRUE(screen.ok()) << screen.fault();
+        int first = screen.cursorRow();
+        while (first > 0 && screen.row(first).rfind("set> X", 0) != 0) {
+            --first;
+        }
+        EXPECT_EQ(screen.text(first, first + 2), "set> X" + typed) << trace.written;
+    }
+}
+
 TEST(TerminalLayer, ASignalAtAnyCallEndsOrGoesOnWithTheTerminalAsFound) {
     // The clean run's calls: setting up, a line, giving back, and the end.
     const Script clean{.input = "add 5\r"};
@@ -533,7 +578,8 @@ TEST(TerminalLayer, MarksInColourUnlessNoColorIsSet) {
             EXPECT_EQ(line, "shw\n");
         }
         const std::string& written = memory_terminal::trace().written;
-        EXPECT_NE(written.find(row.colour ? "\x1b[4;31m" : "\x1b[4m"), std::string::npos) << written;
+        EXPECT_NE(written.find(row.colour ? "\x1b[4;31m" : "\x1b[4m"), std::string::npos)
+            << written;
         EXPECT_EQ(written.find("31m") != std::string::npos, row.colour);
     }
     unsetenv("NO_COLOR");
@@ -907,7 +953,8 @@ TEST(TerminalLayer, TextReadWithAKeyThatLeavesTheLineIsDrawnFirst) {
 // grapheme written from its first column, as its own rule draws it.
 class SampleWidths : public memory_terminal::Display {
 public:
-    explicit SampleWidths(std::vector<std::pair<std::string, int>> rule) : widths(std::move(rule)) {}
+    explicit SampleWidths(std::vector<std::pair<std::string, int>> rule)
+        : widths(std::move(rule)) {}
     void reset(int, int) override { row.clear(); }
     void written(std::string_view bytes) override {
         for (const char c : bytes) {
@@ -939,6 +986,7 @@ TEST(TerminalLayer, AGraphemeTerminalsDisagreeOnIsDrawnAsTheTerminalMeasured) {
     const std::string family = "\U0001F469\u200D\U0001F469\u200D\U0001F467";
     const std::string heart = "\u2764\uFE0F";
     const std::string regional = "\U0001F1E6";
+    const std::string rainbow = "\U0001F3F3\uFE0F\u200D\U0001F308";  // U+200D after a narrow one
     const struct {
         const char* name;
         std::string grapheme;
@@ -948,6 +996,8 @@ TEST(TerminalLayer, AGraphemeTerminalsDisagreeOnIsDrawnAsTheTerminalMeasured) {
         {"joined emoji, no answer", family, {}, 6},
         {"joined emoji, each its own (xterm)", family, {{family, 6}}, 6},
         {"joined emoji, one glyph (tmux)", family, {{family, 2}}, 2},
+        {"joined to a narrow character, each its own (xterm)", rainbow, {{family, 6}, {heart, 1}}, 3},
+        {"joined to a narrow character, one glyph (tmux)", rainbow, {{family, 2}, {heart, 1}}, 1},
         {"U+FE0F, no answer", heart, {}, 1},
         {"U+FE0F, narrow", heart, {{heart, 1}}, 1},
         {"U+FE0F, wide", heart, {{heart, 2}}, 2},
@@ -963,17 +1013,24 @@ TEST(TerminalLayer, AGraphemeTerminalsDisagreeOnIsDrawnAsTheTerminalMeasured) {
         std::fill(times.begin() + static_cast<std::ptrdiff_t>(line.size()), times.end(), 100);
         SampleWidths terminal(row.rule);
         const int never[] = {-1};
-        const Edited run = edit({.input = input,
-                                 .typedAt = times,
-                                 .display = &terminal,
-                                 .lateness = row.rule.empty() ? std::span<const int>(never)
-                                                              : std::span<const int>()});
-        EXPECT_EQ(run.lines, (std::vector<std::string>{"cd X" + row.grapheme + "cd\n", line + "\n"}));
+        const Edited run = edit(
+            {.input = input,
+             .typedAt = times,
+             .display = &terminal,
+             .lateness = row.rule.empty() ? std::span<const int>(never) : std::span<const int>()});
+        EXPECT_EQ(run.lines,
+                  (std::vector<std::string>{"cd X" + row.grapheme + "cd\n", line + "\n"}));
         const std::string& written = memory_terminal::trace().written;
         const std::string back = "\x1b[" + std::to_string(2 + row.columns) + "DX";
         EXPECT_NE(written.find(back), std::string::npos) << rowsOf(Screen(1, 1));
-        // Measured once: the second line with the grapheme asks nothing more.
-        EXPECT_EQ(written.find("\x1b[6n"), written.rfind("\x1b[6n"));
+        // Each kind measured once: the second line with the grapheme asks
+        // nothing more.
+        std::size_t asked = 0;
+        for (std::size_t at = written.find("\x1b[6n"); at != std::string::npos;
+             at = written.find("\x1b[6n", at + 1)) {
+            ++asked;
+        }
+        EXPECT_EQ(asked, std::max<std::size_t>(row.rule.size(), 1));
     }
 }
 

@@ -9,8 +9,8 @@
 namespace editor {
 
 enum class Disputed : unsigned char {
-    Joined,     // emoji joined by U+200D (👩‍👩‍👧): one glyph of 2 columns in
-                // tmux and GNU screen, each emoji its own 2 in xterm and pyte
+    Joined,     // what U+200D joins (👩‍👩‍👧, 🏳️‍🌈): within the glyph before in tmux
+                // and GNU screen (2 columns, 1), each character its own in xterm (6, 3)
     Presented,  // U+FE0F after a narrow character (❤️): 1 column, or 2 (kitty, WezTerm)
     Regional,   // a regional indicator alone, not half of a flag: 1 column, or 2
 };
@@ -55,7 +55,6 @@ public:
     // A printable ASCII character, with no U+FE0F after it: a glyph of one column.
     void ascii(char32_t c) {
         before = c;
-        wide = false;
         regionalOpen = false;
     }
 
@@ -65,7 +64,6 @@ public:
 private:
     const Widths& widths;
     char32_t before = 0;        // the character read last
-    bool wide = false;          // the glyph being read began with a wide character
     bool regionalOpen = false;  // it is a regional indicator that the next one may pair
     unsigned kinds = 0;
 };
