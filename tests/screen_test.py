@@ -27,7 +27,9 @@ from pseudo_terminal import Session, TIMEOUT
 
 BIN = None
 PROMPT = "set> "
-CLEAR_BELOW = b"\x1b[J"  # how every drawing of the whole line begins
+# What every drawing of the whole line writes: its first row erased before
+# it, or what is below it after it.
+ERASED = re.compile(rb"\x1b\[[JK]")
 
 
 def columns_of(c):
@@ -255,7 +257,7 @@ def resized(session, columns, rows):
         pass  # what came before the change is not taken for its redraw
     session.seen = b""
     session.resize(columns, rows)
-    session.wait_for(CLEAR_BELOW, f"the redraw for {columns} columns")
+    session.wait_for(ERASED, f"the redraw for {columns} columns")
 
 
 def write_rows_before(session, count, height):
@@ -409,8 +411,8 @@ class Tmux(unittest.TestCase):
                         mark = len(self.output())
                         self.type(f"search {2000 + i}")
                         self.tmux("send-keys", "Enter")
-                        self.wait(lambda: re.search(rb"false\r?\n.*set> $", self.output()[mark:],
-                                                    re.S) is not None,
+                        self.wait(lambda: re.search(rb"false\r?\n.*set> (\x1b\[J)?$",
+                                                    self.output()[mark:], re.S) is not None,
                                   f"the reply to search {2000 + i}")
                         before += [f"{PROMPT}search {2000 + i}", "false"]
                     text = "add " + digits(length - 4)
@@ -420,7 +422,7 @@ class Tmux(unittest.TestCase):
                     for new in widths:
                         mark = len(self.output())
                         self.tmux("resize-window", "-x", str(new), "-y", str(height))
-                        self.wait(lambda: CLEAR_BELOW in self.output()[mark:],
+                        self.wait(lambda: ERASED.search(self.output()[mark:]),
                                   f"the redraw for {new} columns")
                         if tall:
                             # The rows around the cursor, at the end.
