@@ -200,7 +200,15 @@ void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out,
     moveTo(onScreen(place), out);
     const std::size_t i = writeGlyphs(from, std::min(count, upTo), lastRow, out);
     if (i == upTo && i < count) {
-        return;  // the rest is on the screen as it is
+        // The rest is on the screen as it is. Where it begins with a wide
+        // glyph that did not fit on the row before, the space that fills that
+        // row is written first, over what the row held there.
+        const Glyph next = d.glyph(i);
+        if (next.column == 0 && at.row == next.row - shift - 1 && at.column < d.width) {
+            out.append(static_cast<std::size_t>(d.width - at.column), ' ');
+            at.column = d.width;
+        }
+        return;
     }
     if (i < count) {
         shownLast = std::max(shownLast, lastRow);
