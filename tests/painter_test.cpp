@@ -16,6 +16,7 @@
 
 namespace {
 
+using editor::columnsOf;
 using editor::Painter;
 using editor::shown;
 using onscreen::columnsIn;
@@ -66,6 +67,41 @@ TEST(Painter, DrawsAtEveryWidth) {
                 t.draw("set> ", text, cursor);
                 expectShown(t, "set> ", text, cursor);
                 EXPECT_TRUE(onlyMoves(t.sent)) << testing::PrintToString(t.sent);
+            }
+        }
+    }
+}
+
+// Typed a character at a time and deleted again from the end, and the
+// cursor then at every character, at every width up to twice the line's:
+// every row's end is met by a narrow character, a wide one that fits, a wide
+// one that does not (the row filled with a space first), a combining mark,
+// a character drawn as ^X.
+TEST(Painter, DrawsEachKeyAtEveryRowsEnd) {
+    for (const std::string& text : {LINES[2], LINES[3]}) {
+        std::vector<std::size_t> starts;  // where each character begins, its marks with it
+        for (std::size_t at = 0; at < text.size();) {
+            const editor::Utf8Character c = editor::decodeUtf8(text, at);
+            if (c.length == 0 || columnsOf(c.code) > 0) {
+                starts.push_back(at);
+            }
+            at += std::max<std::size_t>(c.length, 1);
+        }
+        starts.push_back(text.size());
+        for (int width = 1; width <= 60; ++width) {
+            SCOPED_TRACE(testing::Message() << "width " << width << ", " << text);
+            Terminal t(width);
+            for (const std::size_t end : starts) {
+                t.draw("set> ", text.substr(0, end), end);
+                expectShown(t, "set> ", text.substr(0, end), end);
+            }
+            for (const std::size_t cursor : starts) {
+                t.draw("set> ", text, cursor);
+                expectShown(t, "set> ", text, cursor);
+            }
+            for (auto end = starts.rbegin(); end != starts.rend(); ++end) {
+                t.draw("set> ", text.substr(0, *end), *end);
+                expectShown(t, "set> ", text.substr(0, *end), *end);
             }
         }
     }
