@@ -308,7 +308,8 @@ TEST(LineMemory, UndoKeepsAsManyStepsAsItsBoundsAllow) {
             if (row.kept == 0) {
                 // Forgotten from the oldest: the 30 small ones and the newest
                 // of the large that fit beside them.
-                const std::size_t kept = 30 + (Line::UNDO_BYTES - 30 * 200) / (MEDIUM + 200);
+                constexpr std::size_t SMALL = 200;  // more than a small step holds
+                const std::size_t kept = 30 + (Line::UNDO_BYTES - 30 * SMALL) / (MEDIUM + SMALL);
                 const std::size_t undone = undoAll(line);
                 EXPECT_GE(undone, kept - 2) << "forgotten early";
                 EXPECT_LE(undone, kept + 10) << "kept past the bound";

@@ -375,6 +375,66 @@ TEST(TerminalLayer, AfterAStopTheLineGoesOnForTheWidthOfThen) {
     }
 }
 
+// A window that tells no size, or none of one side, is taken as 80 columns
+// by 24 rows: a line of two rows there is drawn, and moved over, byte for
+// byte as in a window of that size.
+TEST(TerminalLayer, AWindowOfNoSizeIsTakenAsEightyByTwentyFour) {
+    const std::string input = "add " + std::string(90, '7') + "\x01X\r";
+    edit({.input = input, .columns = 80, .rows = 24});
+    const std::string drawn = memory_terminal::trace().written;
+    const struct {
+        const char* name;
+        int columns;
+        int rows;
+    } rows[] = {{"no size", 0, 0}, {"no columns", 0, 24}, {"no rows", 40, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        edit({.input = input, .columns = row.columns, .rows = row.rows});
+        EXPECT_EQ(memory_terminal::trace().written, drawn);
+    }
+}
+
+// A signal that comes while a handler gives the terminal back waits for that
+// handler to end: the line is ended once, and the program then dies of it
+// with the terminal as found. A stop from outside, or the end of the
+// program, then each ending signal at each call the first handler makes.
+TEST(TerminalLayer, ASignalDuringAHandlerWaitsForItsEnd) {
+    const Script clean{.input = "add 5 6 7 8 9 10 11 12\x01", .columns = 10};
+    for (const int first : {SIGTSTP, SIGTERM}) {
+        edit(clean);
+        const std::size_t wait = callsOf(Kind::WaitToRead).back();
+        Script script = clean;
+        auto faults = at(wait, {Fault::Type::Signal, first});
+        script.faults = faults;
+        edit(script);
+        std::vector<std::size_t> inHandler;
+        const auto& calls = memory_terminal::trace().calls;
+        for (std::size_t k = wait + 1; k < calls.size(); ++k) {
+            if (calls[k].inHandler) {
+                inHandler.push_back(k);
+            }
+        }
+        ASSERT_FALSE(inHandler.empty());
+        for (const int second : ENDING) {
+            for (const std::size_t k : inHandler) {
+                SCOPED_TRACE(testing::Message() << sigabbrev_np(first) << ", then "
+                                                << sigabbrev_np(second) << " at call " << k);
+                std::vector<Fault> both = faults;
+                both.resize(std::max(both.size(), k + 1));
+                both[k] = {Fault::Type::Signal, second};
+                script.faults = both;
+                edit(script);
+                const auto& trace = memory_terminal::trace();
+                ASSERT_NE(trace.died, 0);
+                EXPECT_TRUE(
+                    memory_terminal::same(trace.death.modes, memory_terminal::startingModes()));
+                EXPECT_TRUE(justBelow(screenOf(trace.death.written, 10)))
+                    << trace.written.substr(0, trace.death.written);
+            }
+        }
+    }
+}
+
 TEST(TerminalLayer, ASignalAtAnyCallEndsOrGoesOnWithTheTerminalAsFound) {
     // The clean run's calls: setting up, a line, giving back, and the end.
     const Script clean{.input = "add 5\r"};
@@ -697,20 +757,35 @@ TEST(TerminalLayer, AnEndingSignalEndsAtOnceOnATerminalThatTakesNoOutput) {
 
 TEST(TerminalLayer, AContinueDrawsTheLineOnceBelowItself) {
     // A line of three rows at 10 columns, the cursor on its first; then a
-    // SIGCONT with no stop, or a stop from outside, at the next wait.
-    for (const int signal : {SIGCONT, SIGTSTP}) {
-        SCOPED_TRACE(sigabbrev_np(signal));
-        const Script clean{.input = "add 5 6 7 8 9 10\x01", .columns = 10};
-        edit(clean);
-        Script script = clean;
-        const auto faults = at(callsOf(Kind::WaitToRead).back(), {Fault::Type::Signal, signal});
-        script.faults = faults;
-        edit(script);
-        const Screen screen = screenOf(std::string::npos, 10);
-        ASSERT_TRUE(screen.ok()) << screen.fault();
-        EXPECT_EQ(screen.text(0, 2), "set> add 5 6 7 8 9 10");
-        EXPECT_EQ(screen.text(3, 5), "set> add 5 6 7 8 9 10");
-        EXPECT_EQ(screen.row(6), "");
+    // SIGCONT with no stop, or a stop from outside, at the next wait; on a
+    // non-blocking terminal, each write after it would block at first.
+    for (const bool full : {false, true}) {
+        for (const int signal : {SIGCONT, SIGTSTP}) {
+            SCOPED_TRACE(testing::Message()
+                         << sigabbrev_np(signal) << (full ? ", the terminal full" : ""));
+            const Script clean{.input = "add 5 6 7 8 9 10\x01", .columns = 10, .nonBlocking = full};
+            edit(clean);
+            Script script = clean;
+            const std::size_t wait = callsOf(Kind::WaitToRead).back();
+            auto faults = at(wait, {Fault::Type::Signal, signal});
+            if (full) {
+                script.faults = faults;
+                edit(script);
+                for (const std::size_t k : callsOf(Kind::Write)) {
+                    if (k > wait) {
+                        faults.resize(std::max(faults.size(), k + 1));
+                        faults[k] = {Fault::Type::WouldBlock};
+                    }
+                }
+            }
+            script.faults = faults;
+            edit(script);
+            const Screen screen = screenOf(std::string::npos, 10);
+            ASSERT_TRUE(screen.ok()) << screen.fault();
+            EXPECT_EQ(screen.text(0, 2), "set> add 5 6 7 8 9 10");
+            EXPECT_EQ(screen.text(3, 5), "set> add 5 6 7 8 9 10");
+            EXPECT_EQ(screen.row(6), "");
+        }
     }
 }
 
@@ -733,7 +808,7 @@ TEST(TerminalLayer, AskedAfterAResizeTheTerminalSaysHowItMovedTheLine) {
         bool again;        // first a resize to 30 columns, then to 12 while the answer is awaited
         const char* kept;  // the keys typed meanwhile, at the line's end
         int up;            // the rows the redraw for 12 columns goes up
-        bool known;        // the old drawing written over and erased after; else erased first
+        bool known;        // the old drawing written over; else its first row erased first
     } rows[] = {
         {"answered, wrapped again", "\x1b[3;4R", {TYPED, 6, 1}, {}, false, "", 2, true},
         {"answered, cut", "\x1b[2;8R", {TYPED, 6, 1}, {}, false, "", 1, true},
@@ -765,7 +840,7 @@ TEST(TerminalLayer, AskedAfterAResizeTheTerminalSaysHowItMovedTheLine) {
         ASSERT_NE(asked, std::string::npos);
         EXPECT_EQ(written.find("\x1b[6n") != asked, row.again) << "asked once for each resize";
         const std::string redraw = "\r\x1b[" + std::string(row.up > 1 ? "2" : "") + "A"
-                                   + (row.known ? "" : "\x1b[J") + "set> ";
+                                   + (row.known ? "" : "\x1b[K") + "set> ";
         EXPECT_EQ(written.substr(asked + 4, redraw.size()), redraw) << written.substr(asked);
         EXPECT_EQ(run.changed, "");
     }
