@@ -492,6 +492,18 @@ TEST(Line, SearchesTheHistory) {
          CTRL_R + "42" + CTRL_R,
          x300 + "|42" + x300 + "42" + x300},
         {"a match at the very start", {"42" + x300}, CTRL_R + "42", "|42" + x300},
+        {"a pattern failed, then shortened to nothing, then one found", lines,
+         CTRL_R + "zz" + BACKSPACE + BACKSPACE + "7", "search |7"},
+        {"shortened to nothing, a copy of the last match is found again",
+         {"add 5x", "search 5", "add 5x 2"},
+         CTRL_R + "5" + BACKSPACE + "x",
+         "add 5|x 2"},
+        {"shortened to nothing, a copy of the line typed is found",
+         {"add 5", "search 1"},
+         "add 5" + CTRL_A + CTRL_R + "1" + BACKSPACE + "5",
+         "add |5"},
+        {"shortened to nothing, forward from where the search began", lines,
+         FIRST + "ad" + CTRL_S + "s" + BACKSPACE + "4", "add |4242"},
     });
 }
 
