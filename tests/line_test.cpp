@@ -532,6 +532,59 @@ TEST(Line, ShowsTheSearchAsReadlineDoes) {
     EXPECT_EQ(line.text(), "add 4242");
 }
 
+// Whether a search has failed, as its prompt tells, however it went on: a
+// search again each way, with the last pattern or one typed, turned round,
+// shortened, and again past the first match of a line.
+TEST(Line, TellsWhetherTheSearchFailed) {
+    using editor::Command;
+    struct Step {
+        Command command;
+        char32_t code = 0;
+    };
+    const Step back{Command::SearchBack};
+    const Step forth{Command::SearchForward};
+    const Step shorter{Command::DeleteBack};
+    const auto typed = [](char32_t code) { return Step{Command::Insert, code}; };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;  // after the history's lines, a search begun back
+        bool failed;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"found", {typed('4')}, false, "add 4242"},
+        {"the last pattern, nowhere forward", {{Command::Abort}, forth, forth}, true, ""},
+        {"the last pattern, back again",
+         {{Command::Abort}, back, back, back, back},
+         true,
+         "add 4242"},
+        {"failed back, then turned", {typed('4'), back, back, back, back, forth}, false, "add 42"},
+        {"and on forward", {typed('4'), back, back, back, back, forth, forth}, false, "add 4242"},
+        {"failed, then shortened", {typed('4'), typed('x'), shorter}, false, "add 4242"},
+        {"again from the second place of a line", {typed('x'), back}, false, "xx"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        editor::Line line;
+        for (const char* text : {"add 42", "add 4242", "xx"}) {
+            line.insert(text);
+            line.enter();
+        }
+        // A search for "4242" first, so that there is a last pattern.
+        line.apply(Command::SearchBack);
+        for (const char c : std::string("4242")) {
+            line.apply(Command::Insert, static_cast<unsigned char>(c));
+        }
+        line.apply(Command::Abort);
+        line.apply(Command::SearchBack);
+        for (const Step& step : row.steps) {
+            line.apply(step.command, step.code);
+        }
+        EXPECT_EQ(line.search().failed, row.failed);
+        EXPECT_EQ(line.text(), row.text);
+    }
+}
+
 // The keys of a stop and a quit leave the search going, as a stop from
 // outside does; other keys of the terminal end it.
 TEST(Line, KeepsTheSearchOverAStop) {
