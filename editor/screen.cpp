@@ -105,10 +105,12 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
     height = rows;
     if (dumb) {
         rowPainter.draw(layout, fresh, drawn, lastCursor, out);
-    } else if (fresh && rewrappedAbove(layout, move)) {
+    } else if (fresh && rewrappedAbove(layout, move) && layout.end.row >= height) {
         // The line's first rows are above the window's top, where the
-        // terminal wrapped them again as the painter lays them out: the rows
-        // on the screen are written over, from its top row down.
+        // terminal wrapped them again as the painter lays them out, and the
+        // line is taller than the window: the rows on the screen are written
+        // over, from its top row down. (A line the window holds is drawn
+        // whole from the window's top row, below.)
         // The cursor may stand past the last column where its row is full,
         // with the wrap pending: a carriage return first leaves that alike
         // on every terminal.
@@ -198,7 +200,15 @@ void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out,
     moveTo(onScreen(place), out);
     const std::size_t i = writeGlyphs(from, std::min(count, upTo), lastRow, out);
     if (i == upTo && i < count) {
-        return;  // the rest is on the screen as it is
+        // The rest is on the screen as it is. Where it begins with a wide
+        // glyph that did not fit on the row before, the space that fills that
+        // row is written first, over what the row held there.
+        const Glyph next = d.glyph(i);
+        if (next.column == 0 && at.row == next.row - shift - 1 && at.column < d.width) {
+            out.append(static_cast<std::size_t>(d.width - at.column), ' ');
+            at.column = d.width;
+        }
+        return;
     }
     if (i < count) {
         shownLast = std::max(shownLast, lastRow);
@@ -229,9 +239,11 @@ void Painter::write(std::size_t from, int lastRow, bool erase, std::string& out,
             out += "\x1b[J";  // one column holds no more than the space
         }
     } else if (erase) {
-        if (at.column == 0 && at.row > base && d.width > 1) {
-            // The row above wraps into this one: it is erased from its
-            // second column, which a space fills first.
+        if (at.column == 0 && d.width > 1) {
+            // Erased from its second column, which a space fills first: the
+            // row above may wrap into this one, and on the window's top row
+            // an erase from the first column is taken for clearing the
+            // screen (tmux and GNU screen keep a copy of it).
             out += ' ';
             at.column = 1;
         }
@@ -246,21 +258,27 @@ void Painter::drawWindow(int limit, std::string& out, bool over) {
     const int row = top();
     moveTo({row, 0}, out);
     const int rows = d.end.row + 1;
-    // From the line's first row known, a line the window holds is written
-    // over what is there, and what is left below it erased after: tmux keeps
-    // a screen erased from its top left corner in its history, where a copy
-    // of the old drawing would stay. Elsewhere what is below is erased
-    // first, which on tmux also ends any row above that wrapped into it.
+    // Over a drawing of the line, what is there is written over and what is
+    // left below the line erased after: tmux and GNU screen keep a copy of a
+    // screen erased from its top left corner, where the line may begin. From
+    // the line's first row known, a line the window holds is written over as
+    // it is; elsewhere the first row is erased first, which on tmux also
+    // ends any row above that wrapped into it. Where nothing of the line is
+    // drawn (its first drawing, on a fresh row), all below is erased first,
+    // so that the prompt is the last thing written; and so it is on one
+    // column, where what is below the line cannot be erased after it
+    // without ending its last row's wrap.
     const bool whole = over && rows <= limit;
+    const bool after = whole || (drawn && d.width > 1);
     if (!whole) {
-        out += "\x1b[J";
+        out += after ? "\x1b[K" : "\x1b[J";
     }
     const int first = std::clamp(d.cursor.row - (limit - 1) / 2, 0, std::max(0, rows - limit));
     shift = first - row;
     base = row;
     shownLast = first;
     stale = first > 0;
-    write(layout.firstOnRow(first), first + limit - 1, whole, out, true);
+    write(layout.firstOnRow(first), first + limit - 1, after, out, true);
     moveTo(onScreen(d.cursor), out);
 }
 
@@ -327,7 +345,6 @@ bool Painter::moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept,
     const auto textStart = [](std::size_t glyphs, const auto& read, std::size_t promptSize) {
         return partitionPoint(glyphs, read, [&](const Glyph& g) { return g.source < promptSize; });
     };
-    const std::size_t first = d.firstChange(kept);
     // The text's glyphs are the same on both, and so are the prompt's last
     // ones that are alike.
     std::size_t oldRest = textStart(replacedCount, replaced, lastPrompt);
@@ -335,6 +352,10 @@ bool Painter::moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept,
     if (count - newRest != replacedCount - oldRest) {
         return false;
     }
+    // The change begins no later than the text on either drawing: glyphs
+    // of the old text alike to those of the new prompt in their place have
+    // moved all the same, and the insert or the delete must take them along.
+    const std::size_t first = std::min({d.firstChange(kept), kept + oldRest, newRest});
     const auto alike = [&](const Glyph& a, const Glyph& b) {
         return a.columns == b.columns && a.style == b.style && a.bytes == b.bytes;
     };
@@ -490,11 +511,11 @@ void Painter::finish(std::string& out) {
             // its top is not the line as it is: it is written whole from the
             // window's top, to be left whole above the rows that follow.
             moveTo({top(), 0}, out);
-            out += "\x1b[J";
+            out += "\x1b[K";  // not the screen, which would be taken for clearing it
             shift = -top();
             base = top();
             shownLast = 0;
-            write(0, d.end.row, false, out);
+            write(0, d.end.row, true, out);
         } else if (shownLast < d.end.row) {
             write(layout.firstOnRow(shownLast + 1), d.end.row, false, out);  // the rows below the window
         }

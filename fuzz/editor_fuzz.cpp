@@ -414,10 +414,14 @@ public:
     }
 
     // A new line begins, as the harness begins one after each event.
-    void begin() { forget(); }
+    void begin() {
+        forget();
+        listing = false;
+    }
 
-    bool lost = false;  // a key it does not know has come
-    std::string text;   // the line shown, during a search the line found
+    bool lost = false;     // a key it does not know has come
+    bool listing = false;  // a Tab came, which may list matches and draw the line below them
+    std::string text;      // the line shown, during a search the line found
     std::size_t cursor = 0;
     std::string entered;  // the last line entered
 
@@ -936,6 +940,7 @@ private:
     }
 
     void completeWord() {
+        listing = true;
         const editor::Matches matches = complete(std::string_view(text).substr(0, cursor), 1000);
         if (matches.words.empty()) {
             return;
@@ -1243,10 +1248,11 @@ void checkRows(bool holds, const Screen& screen, const char* what) {
 // After Enter: the rows above the cursor, up from the one just above it,
 // hold the prompt and the line, as the painter says it shows them, and they
 // are one line for the terminal: each wraps into the next, the last ends
-// there, and (`fresh`) the row above the first does not wrap into it.
+// there, and (`fresh`) the row above the first does not wrap into it; the
+// first is `start`, where that is known.
 // A drawing afresh (after Ctrl-L, a listing, a stop) shows the prompt from
 // its last row on.
-void checkScreen(const Screen& screen, std::string_view line, bool fresh) {
+void checkScreen(const Screen& screen, std::string_view line, bool fresh, int start) {
     const std::string_view prompt = PROMPT;
     const int width = screen.columns();
     const std::string expected = editor::filled(std::string(prompt) + std::string(line), width);
@@ -1259,6 +1265,8 @@ void checkScreen(const Screen& screen, std::string_view line, bool fresh) {
             if (screen.text(first, last) != *shows) {
                 continue;
             }
+            checkRows(start < 0 || first == start, screen,
+                      "the line entered is not drawn from the row where it began");
             if (width == 1) {
                 return;  // a row of one column cannot be emptied but whole, which ends its wrap
             }
@@ -1287,6 +1295,7 @@ public:
         top = screen.cursorRow();
         base = screen.scrolled();
         whole = true;
+        exact = true;
     }
 
     // Feeds what was drawn; a cleared screen starts again at its top.
@@ -1296,6 +1305,7 @@ public:
             take(std::string_view(drawn).substr(0, clear));
             top = 0;
             base = screen.scrolled();
+            exact = true;
             take(std::string_view(drawn).substr(clear));
         } else {
             take(drawn);
@@ -1335,7 +1345,11 @@ public:
         top = screen.cursorRow() - rowsAbove;  // as high as the line can start
         base = screen.scrolled();
         whole = whole && first >= 0 && top >= 0;
+        exact = false;
     }
+
+    // The row the line begins on, where it is known; -1 otherwise.
+    [[nodiscard]] int start() const { return exact && whole ? firstRow() : -1; }
 
     bool whole = true;  // no row of the line has gone off the top
 
@@ -1350,6 +1364,7 @@ private:
     Screen& screen;
     int top = 0;
     int base = 0;
+    bool exact = true;  // `top` is where the line begins, not a bound
 };
 
 bool insideCharacter(std::string_view text, std::size_t at) {
@@ -1449,6 +1464,7 @@ private:
         shown.begin();
         model.begin();
         guessed = false;
+        redrawn = false;
         edit.begin(PROMPT, {width, rows}, out);
     }
 
@@ -1496,7 +1512,10 @@ private:
         case editor::Event::End:
         case editor::Event::Withdrawn:
         case editor::Event::Quit: begin(); break;
-        case editor::Event::Suspend: edit.redraw(out); break;
+        case editor::Event::Suspend:
+            edit.redraw(out);
+            redrawn = true;
+            break;
         case editor::Event::None: break;
         }
     }
@@ -1515,7 +1534,8 @@ private:
         }
         shown.feed(out);
         if (shown.whole) {
-            checkScreen(screen, body, !guessed);
+            const bool moved = guessed || redrawn || model.listing;
+            checkScreen(screen, body, !guessed, moved ? -1 : shown.start());
         }
         begin();
     }
@@ -1562,6 +1582,7 @@ private:
     Model model;
     std::string& out;
     bool guessed = false;       // the line was drawn again after a change of size with no answer
+    bool redrawn = false;       // afresh after a stop, below what was there
     std::size_t inRead = 0;     // bytes of the read so far
     std::string late;           // answers still to come, as keys
     std::size_t lateAfter = 0;  // after how many more bytes typed

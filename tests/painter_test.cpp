@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "editor/editor.h"
@@ -310,6 +311,12 @@ TEST(Painter, MovesTheTextAlongForASearchPrompt) {
         {"the search turns forward", searchPrompt("ab"), searchPrompt("ab", false, true), "ab"},
         {"the search begins", "set> ", searchPrompt(""), "ab"},
         {"the search ends", searchPrompt("ab"), "set> ", "ab"},
+        // The glyphs the prompt gains are those the text begins with: the
+        // text moves all the same.
+        {"the pattern grows by what the text begins with", searchPrompt("d", true),
+         searchPrompt("d': x", true), "ab"},
+        {"the pattern shrinks by what the text begins with", searchPrompt("d': p", true),
+         searchPrompt("d", true), "ab"},
     };
     // What is sent, on ten columns, for a line of five rows with the cursor
     // on its fourth: on the change's row the insert or the delete and the
@@ -412,7 +419,10 @@ TEST(Painter, FinishesOnAFreshRowBelowTheLine) {
         t.finish();
         EXPECT_EQ(t.screen.cursorRow(), 1 + row.rows);
         EXPECT_EQ(t.screen.cursorColumn(), 0);
-        EXPECT_EQ(t.screen.text(0, t.screen.rows() - 1), "~" + prompt + row.text);
+        // A space may fill the first column of an empty line's row.
+        std::string all = t.screen.text(0, t.screen.rows() - 1);
+        all.erase(all.find_last_not_of(' ') + 1);
+        EXPECT_EQ(all, "~" + prompt + row.text);
         // The next line starts there.
         t.draw("set> ", "x", 1);
         EXPECT_EQ(t.screen.text(1 + row.rows, t.screen.rows() - 1), "set> x");
@@ -486,6 +496,103 @@ TEST(Painter, DrawsAWindowThatEndsAtTheLastColumn) {
         t.finish();
         ASSERT_TRUE(t.screen.ok()) << t.screen.fault();
         EXPECT_EQ(t.screen.cursorColumn(), 0);
+    }
+}
+
+// A line on the window's top row is never erased from the top left corner,
+// which tmux and GNU screen take for clearing the screen and copy whole into
+// their scrollback, unless the person asked for it (Ctrl-L): after changes
+// of width, cut or wrapped again, answered or not, with the cursor anywhere,
+// after Enter on a line taller than the window. Each step is a change of
+// width (`c` cut, `r` wrapped again, then the width), `a` an answer to where
+// the cursor is before the next drawing, `l` Ctrl-L, `e` Enter; the line is
+// drawn after each.
+TEST(Painter, ErasesNoScreenFromItsTopLeftCorner) {
+    const struct {
+        const char* name;
+        std::string prompt;
+        std::string text;
+        std::size_t cursor;
+        int width;
+        int height;
+        std::vector<std::string> steps;
+        int clears;  // those asked for
+    } rows[] = {
+        {"an empty line, cut", "set> ", "", 0, 40, 10, {"c30"}, 0},
+        {"an empty line, wrapped again", "set> ", "", 0, 40, 10, {"r30"}, 0},
+        {"no prompt, no line", "", "", 0, 40, 10, {"r30", "c20"}, 0},
+        {"Ctrl-L, then five changes", "set> ", "add 12345", 9, 40, 10,
+         {"l", "r30", "r40", "r30", "r40", "r30"}, 1},
+        {"the cursor in the middle, cut", "set> ", "add 12345", 6, 40, 10, {"c30", "c40", "c30"},
+         0},
+        {"the cursor in the middle, answered", "set> ", "add 12345", 6, 40, 10,
+         {"a", "r30", "a", "r40"}, 0},
+        {"three rows, narrower, answered", "set> ", std::string(100, 'x'), 50, 40, 10,
+         {"a", "c30", "a", "r45"}, 0},
+        // The line's first row goes above the window's top as it is wrapped
+        // again: it is drawn whole, its prompt or a search's prompt too.
+        {"three rows, narrower, wrapped again, answered", "set> ", std::string(100, 'x'), 50, 40,
+         10, {"a", "r30", "a", "r13"}, 0},
+        {"a search, narrower, wrapped again, answered", searchPrompt("xx"),
+         std::string(60, 'x'), 30, 40, 10, {"a", "r20", "a", "r13"}, 0},
+        {"three rows, wider, not answered", "set> ", std::string(100, 'x'), 100, 40, 10,
+         {"r60", "c80"}, 0},
+        {"taller than the window, Enter", "set> ", std::string(100, 'x'), 0, 20, 3, {"e"}, 0},
+        {"taller than the window, wrapped again, Enter", "set> ", std::string(100, 'x'), 0, 20,
+         3, {"a", "r15", "e"}, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Terminal t(row.width, false, row.height);
+        t.screen.reset(row.width, row.height);  // from the window's top row
+        t.draw(row.prompt, row.text, row.cursor);
+        bool answer = false;
+        bool finished = false;
+        for (const std::string& step : row.steps) {
+            SCOPED_TRACE(step);
+            if (step == "a") {
+                answer = true;
+                continue;
+            }
+            if (step == "e") {
+                t.finish();
+                finished = true;
+                continue;
+            }
+            if (step == "l") {
+                t.sent.clear();
+                t.painter.clearScreen(t.sent);
+                t.screen.feed(t.sent);
+            } else {
+                const int width = std::stoi(step.substr(1));
+                if (step[0] == 'r') {
+                    t.screen.reflow(width);
+                } else {
+                    t.screen.resize(width, row.height);
+                }
+            }
+            if (std::exchange(answer, false)) {
+                t.painter.answered(t.screen.cursorRow() + 1, t.screen.cursorColumn() + 1);
+            }
+            t.draw(row.prompt, row.text, row.cursor);
+            if (editor::rowsOf(row.prompt + row.text, t.screen.columns()) <= row.height) {
+                // The line, whole, at the end of what the screen holds (rows
+                // of the old drawing may stay above it), the cursor in it.
+                std::string all = t.screen.text(0, row.height - 1);
+                all.erase(all.find_last_not_of(' ') + 1);
+                std::string line = drawnAt(row.prompt + row.text, t.screen.columns());
+                line.erase(line.find_last_not_of(' ') + 1);
+                EXPECT_TRUE(all.ends_with(line)) << all;
+                EXPECT_TRUE(t.screen.textBeforeCursor(0).ends_with(
+                    drawnAt(row.prompt + row.text.substr(0, row.cursor), t.screen.columns())))
+                    << t.screen.textBeforeCursor(0);
+            }
+        }
+        EXPECT_TRUE(t.screen.ok()) << t.screen.fault();
+        EXPECT_EQ(t.screen.clears(), row.clears);
+        if (finished) {
+            EXPECT_EQ(t.screen.cursorColumn(), 0);
+        }
     }
 }
 

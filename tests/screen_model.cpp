@@ -35,6 +35,8 @@ void Screen::reset(int columns, int rowCount) {
     cursorY = 0;
     pending = false;
     scrolledOff = 0;
+    history.clear();
+    cleared = 0;
     problem.clear();
     fed = 0;
     state = State::Text;
@@ -185,6 +187,9 @@ void Screen::sequence(char final) {
         }
         break;
     case 'J':
+        if ((parameters[0] == 0 && cursorX == 0 && cursorY == 0) || parameters[0] == 2) {
+            keepScreen();  // the whole screen erased: tmux and GNU screen keep a copy
+        }
         switch (parameters[0]) {
         case 0:
             erase(cursorY, cursorX, width);
@@ -366,11 +371,27 @@ void Screen::erase(int y, int from, int to) {
     }
 }
 
+void Screen::keep(int count) {
+    for (int y = 0; y < count && y < height; ++y) {
+        history.push_back(row(y));
+    }
+}
+
+void Screen::keepScreen() {
+    int last = height - 1;
+    while (last >= 0 && row(last).empty()) {
+        --last;
+    }
+    keep(last + 1);
+    cleared += last >= 0 ? 1 : 0;
+}
+
 void Screen::lineFeed() {
     if (cursorY + 1 < height) {
         ++cursorY;
         return;
     }
+    keep(1);
     top = rowIndex(1);  // the top row becomes the bottom one
     const std::span<Cell> last = cells(height - 1);
     int& written = reach_[rowIndex(height - 1)];
@@ -417,6 +438,9 @@ void Screen::resize(int columns, int rowCount) {
     width = newWidth;
     if (cursorY >= newHeight) {
         const int off = cursorY - newHeight + 1;
+        for (int y = 0; y < off; ++y) {
+            history.push_back(shown(lines[static_cast<std::size_t>(y)].cells));
+        }
         lines.erase(lines.begin(), lines.begin() + off);
         scrolledOff += off;
         cursorY -= off;
@@ -500,6 +524,9 @@ void Screen::reflow(int columns) {
     if (laid.size() > lines.size()) {
         // The cursor is kept on the screen, at its top row at worst.
         const int off = std::min(static_cast<int>(laid.size() - lines.size()), newY);
+        for (int y = 0; y < off; ++y) {
+            history.push_back(shown(laid[static_cast<std::size_t>(y)].cells));
+        }
         laid.erase(laid.begin(), laid.begin() + off);
         scrolledOff += off;
         newY -= off;
@@ -542,8 +569,12 @@ std::string Screen::styles(int r) const {
 }
 
 std::string Screen::row(int r) const {
+    return shown(cells(r));
+}
+
+std::string Screen::shown(std::span<const Cell> cells) const {
     std::string out;
-    for (const Cell& cell : cells(r)) {
+    for (const Cell& cell : cells) {
         if (cell.half == 2) {
             continue;
         }

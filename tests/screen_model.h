@@ -16,7 +16,8 @@
 // an erase, an insert or a delete while a wrap is pending; a wide character
 // in the last column, which some wrap and some cut; an insert or a delete
 // that cuts a wide character in two), are faults: the first one is kept, and
-// `ok()` turns false. Widths come from the editor's own `columnsOf`, as a
+// `ok()` turns false. Rows that go off the top, and the screen erased from
+// its top left corner, go into a scrollback, as on tmux and GNU screen. Widths come from the editor's own `columnsOf`, as a
 // terminal and the program must agree on them.
 #pragma once
 
@@ -75,6 +76,13 @@ public:
     [[nodiscard]] int rows() const { return height; }
     // How many rows have scrolled off the top since the start.
     [[nodiscard]] int scrolled() const { return scrolledOff; }
+    // The scrollback, oldest first: the rows that went off the top, and the
+    // rows that an erase of the whole screen from its top left corner (ESC [ J
+    // there, ESC [ 2 J anywhere) copied into it, as tmux (scroll-on-clear)
+    // and GNU screen do, each as `row` shows it; and how many such erases
+    // copied a row that was not blank.
+    [[nodiscard]] const std::vector<std::string>& scrollback() const { return history; }
+    [[nodiscard]] int clears() const { return cleared; }
 
     // No fault so far; otherwise `fault()` says what came, and where.
     [[nodiscard]] bool ok() const { return problem.empty(); }
@@ -111,6 +119,10 @@ private:
     // wide character, which an insert or a delete there would cut (flagged).
     bool cutsWide(int x);
     void lineFeed();
+    // Into the scrollback: the top `count` rows, or those of the whole
+    // screen down to the last that is not blank.
+    void keep(int count);
+    void keepScreen();
     // Row `y` of the screen, counted from its top, and whether it wrapped.
     [[nodiscard]] std::size_t rowIndex(int y) const {
         return (top + static_cast<std::size_t>(y)) % static_cast<std::size_t>(height);
@@ -119,6 +131,8 @@ private:
         return {grid.data() + rowIndex(y) * static_cast<std::size_t>(width),
                 static_cast<std::size_t>(width)};
     }
+    // A row's cells as `row` shows them.
+    [[nodiscard]] std::string shown(std::span<const Cell> cells) const;
     // Appends `shown`, the cell's character, and the marks that combine with it.
     void appendCell(std::string& out, const Cell& cell, char32_t shown) const;
     [[nodiscard]] std::span<const Cell> cells(int y) const {
@@ -148,6 +162,8 @@ private:
     bool pending = false;  // the last column is written; the next character wraps
     std::uint8_t pen = 0;  // the style of what is written next
     int scrolledOff = 0;
+    std::vector<std::string> history;
+    int cleared = 0;
     std::string problem;
     std::size_t fed = 0;  // bytes taken so far, to say where a fault was
 

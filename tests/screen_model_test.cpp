@@ -195,4 +195,43 @@ TEST(ScreenModel, ReflowsAsTmuxDoes) {
     EXPECT_TRUE(screen.ok() && wrapped.ok() && wide.ok());
 }
 
+// The scrollback: rows that go off the top, by a line feed, a resize or a
+// reflow, and the whole screen, as it was, when it is erased from its top
+// left corner (tmux's scroll-on-clear, GNU screen), but not by an erase from
+// anywhere else or by an erase of a row.
+TEST(ScreenModel, KeepsAScrollbackAsTmuxDoes) {
+    const struct {
+        const char* name;
+        std::string bytes;  // onto a screen 4 columns wide and 3 rows high
+        std::vector<std::string> scrollback;
+        int clears;
+    } rows[] = {
+        {"nothing off the top", "ab\r\ncd", {}, 0},
+        {"a row scrolled off", "ab\r\ncd\r\nef\r\ngh", {"ab"}, 0},
+        {"erased from the top left corner", "ab\r\ncd\r\n\x1b[A\x1b[A\x1b[J", {"ab", "cd"}, 1},
+        {"erased from the top left corner, blank", "\x1b[J", {}, 0},
+        {"cleared from anywhere", "ab\r\ncd\x1b[2J", {"ab", "cd"}, 1},
+        {"erased from the top row's second column", "ab\r\ncd\x1b[A\r\x1b[C\x1b[J", {}, 0},
+        {"erased from the second row", "ab\r\ncd\r\x1b[J", {}, 0},
+        {"the top row erased", "ab\r\ncd\x1b[A\r\x1b[K\x1b[2K", {}, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Screen screen(4, 3);
+        screen.feed(row.bytes);
+        EXPECT_EQ(screen.scrollback(), row.scrollback);
+        EXPECT_EQ(screen.clears(), row.clears);
+        EXPECT_TRUE(screen.ok()) << screen.fault();
+    }
+    Screen cut(4, 3);
+    cut.feed("ab\r\ncd\r\nef");
+    cut.resize(4, 2);  // the cursor's row kept, the top one off
+    EXPECT_EQ(cut.scrollback(), std::vector<std::string>{"ab"});
+    Screen wrapped(4, 3);
+    wrapped.feed("ab\r\ncdefgh");
+    wrapped.reflow(2);  // four rows on three: the top one off
+    EXPECT_EQ(wrapped.scrollback(), std::vector<std::string>{"ab"});
+    EXPECT_EQ(wrapped.clears(), 0);
+}
+
 }  // namespace

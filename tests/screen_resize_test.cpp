@@ -125,17 +125,27 @@ TEST(Painter, RedrawsForANewWidthBelowWhatWasThere) {
             t.draw("set> ", row.text, cursor);
             if (asked && row.tellsApart && row.reflows && scrolled > 0) {
                 // The line's first rows went off the top as the terminal
-                // wrapped them again, and stay there (tmux keeps them): the
-                // screen shows the rest, as the painter lays it out.
-                const auto ending = [](std::string whole, std::string part) {
-                    whole.erase(whole.find_last_not_of(' ') + 1);
-                    part.erase(part.find_last_not_of(' ') + 1);
-                    return !part.empty() && whole.ends_with(part);
+                // wrapped them again, and stay there (tmux keeps them). A
+                // line the window holds is drawn whole from its top row;
+                // of a taller one the screen shows the rest, as the painter
+                // lays it out.
+                const auto trimmed = [](std::string text) {
+                    text.erase(text.find_last_not_of(' ') + 1);
+                    return text;
+                };
+                const auto ending = [&](const std::string& whole, const std::string& part) {
+                    return !trimmed(part).empty() && trimmed(whole).ends_with(trimmed(part));
                 };
                 const std::string line = "set> " + row.text;
-                EXPECT_TRUE(ending(drawnAt(line, row.then), t.screen.text(0, HEIGHT - 1)));
-                EXPECT_TRUE(ending(drawnAt(line.substr(0, 5 + cursor), row.then),
-                                   t.screen.textBeforeCursor(0)));
+                const std::string before = drawnAt(line.substr(0, 5 + cursor), row.then);
+                if (editor::rowsOf(line, row.then) <= HEIGHT) {
+                    EXPECT_EQ(trimmed(t.screen.text(0, HEIGHT - 1)),
+                              trimmed(drawnAt(line, row.then)));
+                    EXPECT_EQ(t.screen.textBeforeCursor(0), before);
+                } else {
+                    EXPECT_TRUE(ending(drawnAt(line, row.then), t.screen.text(0, HEIGHT - 1)));
+                    EXPECT_TRUE(ending(before, t.screen.textBeforeCursor(0)));
+                }
                 EXPECT_EQ(t.screen.scrolled(), scrolled);
                 t.finish();
                 EXPECT_TRUE(t.screen.ok()) << t.screen.fault();

@@ -27,7 +27,9 @@ from pseudo_terminal import Session, TIMEOUT
 
 BIN = None
 PROMPT = "set> "
-CLEAR_BELOW = b"\x1b[J"  # how every drawing of the whole line begins
+# What every drawing of the whole line writes: its first row erased before
+# it, or what is below it after it.
+ERASED = re.compile(rb"\x1b\[[JK]")
 
 
 def columns_of(c):
@@ -255,7 +257,7 @@ def resized(session, columns, rows):
         pass  # what came before the change is not taken for its redraw
     session.seen = b""
     session.resize(columns, rows)
-    session.wait_for(CLEAR_BELOW, f"the redraw for {columns} columns")
+    session.wait_for(ERASED, f"the redraw for {columns} columns")
 
 
 def write_rows_before(session, count, height):
@@ -409,8 +411,8 @@ class Tmux(unittest.TestCase):
                         mark = len(self.output())
                         self.type(f"search {2000 + i}")
                         self.tmux("send-keys", "Enter")
-                        self.wait(lambda: re.search(rb"false\r?\n.*set> $", self.output()[mark:],
-                                                    re.S) is not None,
+                        self.wait(lambda: re.search(rb"false\r?\n.*set> (\x1b\[J)?$",
+                                                    self.output()[mark:], re.S) is not None,
                                   f"the reply to search {2000 + i}")
                         before += [f"{PROMPT}search {2000 + i}", "false"]
                     text = "add " + digits(length - 4)
@@ -420,7 +422,7 @@ class Tmux(unittest.TestCase):
                     for new in widths:
                         mark = len(self.output())
                         self.tmux("resize-window", "-x", str(new), "-y", str(height))
-                        self.wait(lambda: CLEAR_BELOW in self.output()[mark:],
+                        self.wait(lambda: ERASED.search(self.output()[mark:]),
                                   f"the redraw for {new} columns")
                         if tall:
                             # The rows around the cursor, at the end.
@@ -431,11 +433,17 @@ class Tmux(unittest.TestCase):
                         self.wait(lambda: self.shown(text, new), f"the line at {new} columns")
                         lines = self.capture()
                         # Everything written before the line is there, in
-                        # order, and then the line, as one line, and
-                        # nothing of an old drawing between (tmux answers
-                        # where its cursor is).
+                        # order, and then the line, whole on the screen, as
+                        # one line, and nothing of an old drawing between
+                        # (tmux answers where its cursor is) but the line's
+                        # first rows that tmux itself moved off the top as it
+                        # wrapped them again, each run of them one line.
                         self.assertEqual(lines[:len(before)], before)
-                        self.assertEqual(lines[len(before):], [PROMPT + text])
+                        self.assertEqual(lines[-1], PROMPT + text)
+                        for moved in lines[len(before):-1]:
+                            self.assertTrue(moved and moved != PROMPT + text
+                                            and (PROMPT + text).startswith(moved),
+                                            f"{moved!r} is no start of the line")
                     # Entered, the line is left whole, as one line.
                     self.tmux("send-keys", "Enter")
                     self.wait(lambda: self.capture()[-1:] == [PROMPT.rstrip()],

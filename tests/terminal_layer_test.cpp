@@ -864,7 +864,7 @@ TEST(TerminalLayer, AskedAfterAResizeTheTerminalSaysHowItMovedTheLine) {
         bool again;        // first a resize to 30 columns, then to 12 while the answer is awaited
         const char* kept;  // the keys typed meanwhile, at the line's end
         int up;            // the rows the redraw for 12 columns goes up
-        bool known;        // the old drawing written over and erased after; else erased first
+        bool known;        // the old drawing written over; else its first row erased first
     } rows[] = {
         {"answered, wrapped again", "\x1b[3;4R", {TYPED, 6, 1}, {}, false, "", 2, true},
         {"answered, cut", "\x1b[2;8R", {TYPED, 6, 1}, {}, false, "", 1, true},
@@ -896,7 +896,7 @@ TEST(TerminalLayer, AskedAfterAResizeTheTerminalSaysHowItMovedTheLine) {
         ASSERT_NE(asked, std::string::npos);
         EXPECT_EQ(written.find("\x1b[6n") != asked, row.again) << "asked once for each resize";
         const std::string redraw = "\r\x1b[" + std::string(row.up > 1 ? "2" : "") + "A"
-                                   + (row.known ? "" : "\x1b[J") + "set> ";
+                                   + (row.known ? "" : "\x1b[K") + "set> ";
         EXPECT_EQ(written.substr(asked + 4, redraw.size()), redraw) << written.substr(asked);
         EXPECT_EQ(run.changed, "");
     }
