@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "editor/editor.h"
-#include "editor/keys.h"
 #include "shell/cursor_answers.h"
 #include "system/history_file.h"
 #include "system/terminal.h"

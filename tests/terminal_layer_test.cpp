@@ -435,6 +435,62 @@ TEST(TerminalLayer, ASignalDuringAHandlerWaitsForItsEnd) {
     }
 }
 
+// Bracketed paste is on whenever the terminal is read for a line, whether
+// its keys come apart or were typed ahead in one read, and off after the
+// last.
+TEST(TerminalLayer, BracketedPasteIsOnWhileEachLineIsEdited) {
+    const std::size_t apart[] = {3};
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "typed ahead" : "a line a read");
+        Script script{.input = "a\t\rb\t\rc\r"};
+        if (!together) {
+            script.pieces = apart;
+        }
+        const Edited run = edit(script);
+        EXPECT_EQ(run.lines, (std::vector<std::string>{"a\n", "b\n", "c\n"}));
+        const auto& trace = memory_terminal::trace();
+        std::size_t written = 0;
+        std::size_t reads = 0;
+        for (const auto& call : trace.calls) {
+            if (call.kind == Kind::Write && call.result > 0) {
+                written += static_cast<std::size_t>(call.result);
+            } else if (call.kind == Kind::Read) {
+                EXPECT_TRUE(pasteLeftOn(written)) << trace.written.substr(0, written);
+                ++reads;
+            }
+        }
+        EXPECT_EQ(reads, together ? 2U : 4U);
+        EXPECT_FALSE(pasteLeftOn());
+    }
+}
+
+// A change of size as a line ends is the next line's business only as far
+// as its size goes, read afresh as it begins: the terminal is not asked
+// where its cursor is.
+TEST(TerminalLayer, AResizeAsALineEndsAsksNothingOfTheNext) {
+    const Script clean{.input = "add 5\radd 6\r"};
+    edit(clean);
+    // The write that ends the first line: the first to bring a line end.
+    std::size_t ending = 0;
+    std::size_t written = 0;
+    for (const std::size_t k : callsOf(Kind::Write)) {
+        written += static_cast<std::size_t>(memory_terminal::trace().calls[k].result);
+        if (memory_terminal::trace().written.substr(0, written).find("\r\n") != std::string::npos) {
+            ending = k;
+            break;
+        }
+    }
+    ASSERT_NE(ending, 0U);
+    Script script = clean;
+    const auto faults = at(ending, {Fault::Type::Resize, 40});
+    script.faults = faults;
+    const Edited run = edit(script);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"add 5\n", "add 6\n"}));
+    EXPECT_EQ(memory_terminal::trace().written.find("\x1b[6n"), std::string::npos)
+        << memory_terminal::trace().written;
+    EXPECT_EQ(run.changed, "");
+}
+
 TEST(TerminalLayer, ASignalAtAnyCallEndsOrGoesOnWithTheTerminalAsFound) {
     // The clean run's calls: setting up, a line, giving back, and the end.
     const Script clean{.input = "add 5\r"};
@@ -1071,7 +1127,10 @@ TEST(TerminalLayer, AGraphemeTerminalsDisagreeOnIsDrawnAsTheTerminalMeasured) {
         {"joined emoji, no answer", family, {}, 6},
         {"joined emoji, each its own (xterm)", family, {{family, 6}}, 6},
         {"joined emoji, one glyph (tmux)", family, {{family, 2}}, 2},
-        {"joined to a narrow character, each its own (xterm)", rainbow, {{family, 6}, {heart, 1}}, 3},
+        {"joined to a narrow character, each its own (xterm)",
+         rainbow,
+         {{family, 6}, {heart, 1}},
+         3},
         {"joined to a narrow character, one glyph (tmux)", rainbow, {{family, 2}, {heart, 1}}, 1},
         {"U+FE0F, no answer", heart, {}, 1},
         {"U+FE0F, narrow", heart, {{heart, 1}}, 1},
