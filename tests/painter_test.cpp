@@ -669,19 +669,23 @@ namespace {
 // The editor over the screen model: what Ctrl-L and a Tab list draw stays on
 // a small screen, with a prompt of many rows (the prompts of many commands
 // typed on one line) and at ten columns.
-TEST(EditorOnScreen, KeepsTheLineAndAListingOnTheScreen) {
-    const auto complete = [](std::string_view, std::size_t limit) {
-        editor::Matches found;
-        found.typed = 2;  // "-2"
-        for (std::size_t i = 0; i < 200; ++i) {
-            if (found.words.size() < limit) {
-                found.words.push_back("-2" + std::to_string(i) + "0000000");
-            } else {
-                ++found.more;
-            }
+// What Tab finds after "-2": 200 words of ten characters, as many as the
+// editor asks for, the rest counted.
+editor::Matches twoHundred(std::string_view, std::size_t limit) {
+    editor::Matches found;
+    found.typed = 2;  // "-2"
+    for (std::size_t i = 0; i < 200; ++i) {
+        if (found.words.size() < limit) {
+            found.words.push_back("-2" + std::to_string(i) + "0000000");
+        } else {
+            ++found.more;
         }
-        return found;
-    };
+    }
+    return found;
+}
+
+TEST(EditorOnScreen, KeepsTheLineAndAListingOnTheScreen) {
+    const auto complete = twoHundred;
     std::string many;
     for (int i = 0; i < 600; ++i) {
         many += "set> ";
@@ -747,18 +751,7 @@ TEST(EditorOnScreen, KeepsTheLineAndAListingOnTheScreen) {
 // counted as half the window at most, the list takes the rest, and the
 // line drawn below the list leaves it on the screen above it.
 TEST(EditorOnScreen, KeepsTheListingAboveATallLine) {
-    const auto complete = [](std::string_view, std::size_t limit) {
-        editor::Matches found;
-        found.typed = 2;
-        for (std::size_t i = 0; i < 100; ++i) {
-            if (found.words.size() < limit) {
-                found.words.push_back("-2" + std::to_string(i) + "0000000");
-            } else {
-                ++found.more;
-            }
-        }
-        return found;
-    };
+    const auto complete = twoHundred;
     const struct {
         const char* name;
         std::size_t length;  // of the line before the word
