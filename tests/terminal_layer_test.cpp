@@ -1014,7 +1014,8 @@ TEST(TerminalLayer, EveryRunOfResizesEndsWithTheLineDrawnRight) {
 // whatever is typed meanwhile: ten keys 100 ms apart from the change on, at
 // a terminal that never answers (or that answers 150 ms late), are drawn
 // by the deadline (or with the answer), then each as it comes; a second
-// change during the wait asks again, and the wait runs from that question.
+// change during the wait asks again, and the wait runs from that question,
+// but for no more than a second from the first.
 TEST(TerminalLayer, KeysTypedWhileAnAnswerIsAwaitedAreDrawnByItsDeadline) {
     const std::string keys = "qwyuiopzxc";  // in no sequence the painter writes, nor the prompt
     const std::string input = "add " + keys + "\r";
@@ -1032,6 +1033,10 @@ TEST(TerminalLayer, KeysTypedWhileAnAnswerIsAwaitedAreDrawnByItsDeadline) {
         {"no answer", {-1}, {{100, 30}}, 300},
         {"an answer 150 ms late", {150}, {{100, 30}}, 250},
         {"a second change during the wait, no answer", {-1}, {{100, 30}, {180, 35}}, 380},
+        {"changes every 150 ms for 900 ms, no answer: a second at most",
+         {-1},
+         {{100, 30}, {250, 35}, {400, 30}, {550, 35}, {700, 30}, {850, 35}, {1000, 30}},
+         1100},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
