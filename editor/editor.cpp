@@ -103,10 +103,16 @@ std::string_view Editor::State::findHint() {
         return {};
     }
     // Looked for at every drawing, shown or not, so that each looks from
-    // where the line changed since the last.
+    // where the line changed since the last; but not during a search, which
+    // shows none and whose key would look through the whole found line: the
+    // first drawing after it looks afresh.
+    if (line.search().active) {
+        hint.reset();
+        return {};
+    }
     const std::string_view text = line.text();
     const std::string_view found = hint.find(line, text, line.unchanged());
-    if (line.search().active || reader.pasting() || line.cursor() != text.size()) {
+    if (reader.pasting() || line.cursor() != text.size()) {
         return {};
     }
     return found;

@@ -172,6 +172,9 @@ TEST(Editor, ShowsAndTakesTheHint) {
         {"not in a search", "\x12"
                             "12",
          "add 12", "(reverse-i-search)`12': add 12", "", 28},
+        {"after a search", "\x12"
+                           "12" + END,
+         "add 12", "set> add 12345", "           hhh", 11},
         {"not in a paste", "\x1b[200~ad", "ad", "set> ad", "     rr", 7},
         {"after a paste", "\x1b[200~ad\x1b[201~", "ad", "set> add 12", "     rrhhhh", 7},
         {"after Ctrl-L", "ad\x0c", "ad", "set> add 12", "     rrhhhh", 7},
