@@ -388,7 +388,13 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
         state->kept.emplace(!state->dumb);
     }
     state->pasteGoesOn = false;
-    const LineRead read = Reading(*state, *state->kept, prompt).read(line);
+    LineRead read = LineRead::End;
+    try {
+        read = Reading(*state, *state->kept, prompt).read(line);
+    } catch (...) {
+        state->kept.reset();  // a way out too: the terminal given back before the caller goes on
+        throw;
+    }
     if (!state->pasteGoesOn) {
         state->kept.reset();
     }

@@ -491,6 +491,25 @@ TEST(TerminalLayer, AResizeAsALineEndsAsksNothingOfTheNext) {
     EXPECT_EQ(run.changed, "");
 }
 
+// An exception out of a line (a completion that could not get its memory)
+// leaves the terminal as found: the modes, paste mode, and the line ended.
+TEST(TerminalLayer, AnExceptionOutOfALineGivesTheTerminalBack) {
+    setenv("TERM", "xterm", 1);
+    memory_terminal::start({.input = "add 5 6 7 8 9 10 11 12\x01\t\r", .columns = 10});
+    {
+        auto editor = LineEditor::open(
+            0, 1, [](std::string_view, std::size_t) -> Completion { throw std::bad_alloc(); });
+        ASSERT_NE(editor, nullptr);
+        std::string_view line;
+        EXPECT_THROW(editor->readLine("set> ", line), std::bad_alloc);
+        EXPECT_TRUE(
+            memory_terminal::same(memory_terminal::modes(), memory_terminal::startingModes()));
+        EXPECT_FALSE(pasteLeftOn());
+        EXPECT_TRUE(justBelow(screenOf(std::string::npos, 10))) << memory_terminal::trace().written;
+    }
+    EXPECT_EQ(memory_terminal::changedSinceStart(), "");
+}
+
 TEST(TerminalLayer, ASignalAtAnyCallEndsOrGoesOnWithTheTerminalAsFound) {
     // The clean run's calls: setting up, a line, giving back, and the end.
     const Script clean{.input = "add 5\r"};
