@@ -105,10 +105,12 @@ void Painter::draw(std::string_view prompt, std::string_view text, std::size_t c
     height = rows;
     if (dumb) {
         rowPainter.draw(layout, fresh, drawn, lastCursor, out);
-    } else if (fresh && rewrappedAbove(layout, move)) {
+    } else if (fresh && rewrappedAbove(layout, move) && layout.end.row >= height) {
         // The line's first rows are above the window's top, where the
-        // terminal wrapped them again as the painter lays them out: the rows
-        // on the screen are written over, from its top row down.
+        // terminal wrapped them again as the painter lays them out, and the
+        // line is taller than the window: the rows on the screen are written
+        // over, from its top row down. (A line the window holds is drawn
+        // whole from the window's top row, below.)
         // The cursor may stand past the last column where its row is full,
         // with the wrap pending: a carriage return first leaves that alike
         // on every terminal.
@@ -343,7 +345,6 @@ bool Painter::moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept,
     const auto textStart = [](std::size_t glyphs, const auto& read, std::size_t promptSize) {
         return partitionPoint(glyphs, read, [&](const Glyph& g) { return g.source < promptSize; });
     };
-    const std::size_t first = d.firstChange(kept);
     // The text's glyphs are the same on both, and so are the prompt's last
     // ones that are alike.
     std::size_t oldRest = textStart(replacedCount, replaced, lastPrompt);
@@ -351,6 +352,10 @@ bool Painter::moveAlong(Place lastEnd, std::size_t lastPrompt, std::size_t kept,
     if (count - newRest != replacedCount - oldRest) {
         return false;
     }
+    // The change begins no later than the text on either drawing: glyphs
+    // of the old text alike to those of the new prompt in their place have
+    // moved all the same, and the insert or the delete must take them along.
+    const std::size_t first = std::min({d.firstChange(kept), kept + oldRest, newRest});
     const auto alike = [&](const Glyph& a, const Glyph& b) {
         return a.columns == b.columns && a.style == b.style && a.bytes == b.bytes;
     };

@@ -17,7 +17,9 @@
 //           resize;
 //   the rest: keys, each byte printable ASCII or one of Enter (CR),
 //           Backspace, Ctrl-C, Ctrl-D, Ctrl-Z, Ctrl-\, Ctrl-A and Ctrl-E as
-//           it is, any other one of those eight.
+//           it is, 0x80 to 0x82 a grapheme that terminals draw in different
+//           widths (which the terminal is then measured for), any other one
+//           of those eight.
 // Lines are read as the console reads them, until one that is no line. The
 // harness checks each line returned against a reading of those keys, and
 // how the run ended against what the README gives: a line, Ctrl-C, the end
@@ -54,6 +56,28 @@ void check(bool holds, const char* what) {
 constexpr int IGNORABLE[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTERM};
 constexpr int SENT[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
 constexpr char KEYS[] = {'\r', 0x7f, 0x03, 0x04, 0x1a, 0x1c, 0x01, 0x05};
+// Typed by 0x80 to 0x82, each one grapheme, and none joins what is typed next to it.
+constexpr std::string_view GRAPHEMES[] = {"\U0001F469\u200D\U0001F469\u200D\U0001F467",
+                                          "\u2764\uFE0F", "\U0001F3F3\uFE0F\u200D\U0001F308"};
+
+// The bytes of the grapheme or the character that starts at `at` of `text`.
+std::size_t unitAt(std::string_view text, std::size_t at) {
+    for (const std::string_view grapheme : GRAPHEMES) {
+        if (text.substr(at).starts_with(grapheme)) {
+            return grapheme.size();
+        }
+    }
+    return 1;
+}
+
+// Where the grapheme or the character before `at` starts.
+std::size_t unitBefore(std::string_view text, std::size_t at) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < at; i += unitAt(text, i)) {
+        start = i;
+    }
+    return start;
+}
 
 bool ending(int signal) {
     return signal == SIGINT || signal == SIGQUIT || signal == SIGTERM || signal == SIGHUP;
@@ -76,7 +100,8 @@ std::vector<Event> reading(std::string_view keys, bool interrupt, bool quit) {
     std::vector<std::string> history;
     const char* term = std::getenv("TERM");
     const bool hints = term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
-    for (const char key : keys) {
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const char key = keys[k];
         switch (key) {
         case '\r':
             events.push_back({LineRead::Line, text + "\n"});
@@ -89,7 +114,9 @@ std::vector<Event> reading(std::string_view keys, bool interrupt, bool quit) {
             break;
         case 0x7f:
             if (cursor > 0) {
-                text.erase(--cursor, 1);
+                const std::size_t start = unitBefore(text, cursor);
+                text.erase(start, cursor - start);
+                cursor = start;
             }
             break;
         case 0x03:
@@ -105,7 +132,7 @@ std::vector<Event> reading(std::string_view keys, bool interrupt, bool quit) {
                 return events;
             }
             if (cursor < text.size()) {
-                text.erase(cursor, 1);
+                text.erase(cursor, unitAt(text, cursor));
             }
             break;
         case 0x1a: break;
@@ -125,22 +152,45 @@ std::vector<Event> reading(std::string_view keys, bool interrupt, bool quit) {
             }
             cursor = text.size();
             break;
-        default: text.insert(cursor++, 1, key);
+        default: {
+            const std::size_t length = unitAt(keys, k);  // a character, or a grapheme
+            text.insert(cursor, keys.substr(k, length));
+            cursor += length;
+            k += length - 1;
+        }
         }
     }
     events.push_back({LineRead::End, {}});  // the input's end
     return events;
 }
 
+// The keys that bytes `from` to `size` of the input stand for (see above).
+void keysOf(const std::uint8_t* data, std::size_t from, std::size_t size, std::string& keys) {
+    keys.clear();
+    for (std::size_t i = from; i < size; ++i) {
+        const auto byte = static_cast<char>(data[i]);
+        const bool key = std::find(std::begin(KEYS), std::end(KEYS), byte) != std::end(KEYS);
+        if (data[i] >= 0x80 && data[i] < 0x80 + std::size(GRAPHEMES)) {
+            keys += GRAPHEMES[data[i] - 0x80];
+        } else {
+            keys += (data[i] >= ' ' && data[i] < 0x7f) || key ? byte : KEYS[data[i] % std::size(KEYS)];
+        }
+    }
+}
+
 // The terminal's answers to where its cursor is, and the times the keys are
 // typed at, as the options (byte 0) and byte 2 of the input choose them.
-void answerAndType(std::uint8_t options, std::uint8_t answering, std::size_t keys,
+void answerAndType(std::uint8_t options, std::uint8_t answering, std::string_view keys,
                    memory_terminal::Script& script) {
     static std::vector<long long> typedAt;
     typedAt.clear();
     if ((options & 0x80) != 0) {
-        for (std::size_t k = 0; k < keys; ++k) {
-            typedAt.push_back(60 * static_cast<long long>(k));
+        // A key's bytes come together, as a terminal sends them.
+        long long at = 0;
+        for (std::size_t k = 0; k < keys.size(); at += 60) {
+            const std::size_t length = unitAt(keys, k);
+            typedAt.insert(typedAt.end(), length, at);
+            k += length;
         }
         script.typedAt = typedAt;
     }
@@ -188,19 +238,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     static std::string keys;
-    keys.clear();
-    for (std::size_t i = at; i < size; ++i) {
-        const auto byte = static_cast<char>(data[i]);
-        const bool key = std::find(std::begin(KEYS), std::end(KEYS), byte) != std::end(KEYS);
-        keys += (data[i] >= ' ' && data[i] < 0x7f) || key ? byte : KEYS[data[i] % std::size(KEYS)];
-    }
+    keysOf(data, at, size, keys);
     const std::size_t oneByte[] = {1};
     memory_terminal::Script script;
     script.input = keys;
     if ((options & 0x40) != 0) {
         script.pieces = oneByte;
     }
-    answerAndType(options, data[2], keys.size(), script);
+    answerAndType(options, data[2], keys, script);
     script.columns = data[1] % 120 + 1;
     script.nonBlocking = (options & 0x10) != 0;
     script.stalled = (options & 0x20) != 0;

@@ -4,13 +4,13 @@
 // console. Tab completes through the shell's completion.
 #include "shell/line_editor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "editor/editor.h"
-#include "editor/keys.h"
 #include "shell/cursor_answers.h"
 #include "system/history_file.h"
 #include "system/terminal.h"
@@ -26,6 +26,9 @@ constexpr std::size_t READ = 4096;  // the most one read of the terminal brings
 // question: a terminal at hand answers at once, one over a network within
 // its round trip.
 constexpr long long ANSWER_MILLISECONDS = 200;
+// A run of changes of size that keeps asking again ends this long after its
+// first question all the same, so that the keys typed meanwhile show.
+constexpr long long RUN_MILLISECONDS = 1000;
 
 // What ended a wait for the answer that the caller must act on, with its errno.
 struct Owed {
@@ -107,18 +110,21 @@ private:
     // Asks the terminal where its cursor is and waits for the answer, up to
     // ANSWER_MILLISECONDS from the question, whatever is typed meanwhile.
     // Each further change of size asks again (`size` follows it), and the
-    // wait then runs from that question. What else is typed meanwhile goes
+    // wait then runs from that question, up to RUN_MILLISECONDS from the
+    // first. What else is typed meanwhile goes
     // to `ahead`, in order, to be drawn when the wait ends: with the answer,
     // at the deadline, when READ bytes are held, or at what the caller must
     // act on (`owed`).
     std::optional<editor::CursorReport> askCursor(Editing& terminal, editor::Size& size,
                                                   std::optional<Owed>& owed) {
         long long deadline = 0;
+        const long long end = editor::terminal::milliseconds() + RUN_MILLISECONDS;
         for (bool ask = true; ahead.size() < READ;) {
             if (ask && !this->ask(terminal, deadline)) {
                 return std::nullopt;
             }
             ask = false;
+            deadline = std::min(deadline, end);
             const long long left = deadline - editor::terminal::milliseconds();
             std::string_view bytes;
             const Input input =
@@ -382,7 +388,13 @@ LineRead LineEditor::readLine(std::string_view prompt, std::string_view& line) {
         state->kept.emplace(!state->dumb);
     }
     state->pasteGoesOn = false;
-    const LineRead read = Reading(*state, *state->kept, prompt).read(line);
+    LineRead read = LineRead::End;
+    try {
+        read = Reading(*state, *state->kept, prompt).read(line);
+    } catch (...) {
+        state->kept.reset();  // a way out too: the terminal given back before the caller goes on
+        throw;
+    }
     if (!state->pasteGoesOn) {
         state->kept.reset();
     }

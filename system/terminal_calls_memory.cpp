@@ -618,10 +618,12 @@ long read(int fd, char* buffer, std::size_t size) {
         const long long next = memory_terminal::nextEvent();
         s.now = next == memory_terminal::NEVER ? s.now : std::max(s.now, next);
     }
+    // What was typed comes before an answer that comes later or at once:
+    // the terminal sends its answer after the keys it has already sent.
     auto& answers = s.answers;
     if (memory_terminal::answerNow()
         && (memory_terminal::typedNow() == 0
-            || answers.front().at <= memory_terminal::typedAt(s.trace.read))) {
+            || answers.front().at < memory_terminal::typedAt(s.trace.read))) {
         std::string& answer = answers.front().bytes;
         const std::size_t count = std::min(size, answer.size());
         std::copy_n(answer.data(), count, buffer);

@@ -240,6 +240,26 @@ void largeSteps(Counted& line, std::size_t count, std::size_t length = MEDIUM) {
     }
 }
 
+// What one step counts: itself (where it is, where the cursor goes back to,
+// the text it took out and the text it put in) and the heap blocks of those
+// texts, for a step that holds a text of `length` bytes (none: 0).
+std::size_t stepCounting(std::size_t length) {
+    const std::size_t step = 2 * sizeof(std::size_t) + 2 * sizeof(std::string);
+    const std::size_t inPlace = std::string().capacity();
+    const std::size_t capacity = std::string(length, 'm').capacity();
+    return step + (capacity > inPlace ? capacity + 1 : 0);
+}
+
+// The length of a text whose step counts `bytes`, or 0 when none does.
+std::size_t lengthCounting(std::size_t bytes) {
+    for (std::size_t length = bytes; length > 0; --length) {
+        if (stepCounting(length) == bytes) {
+            return length;
+        }
+    }
+    return 0;
+}
+
 // Undo keeps the newest steps up to both of its bounds and never fewer: what
 // it counts of them goes down as steps are taken back, forgotten or joined,
 // and is the same on a line recalled as on the line being typed.
@@ -306,31 +326,19 @@ TEST(LineMemory, UndoKeepsAsManyStepsAsItsBoundsAllow) {
             line.apply(recalled ? Command::Next : Command::Previous);
             line.apply(recalled ? Command::Previous : Command::Next);
             if (row.kept == 0) {
-                // Forgotten from the oldest: the 30 small ones and the newest
-                // of the large that fit beside them.
-                constexpr std::size_t SMALL = 200;  // more than a small step holds
-                const std::size_t kept = 30 + (Line::UNDO_BYTES - 30 * SMALL) / (MEDIUM + SMALL);
-                const std::size_t undone = undoAll(line);
-                EXPECT_GE(undone, kept - 2) << "forgotten early";
-                EXPECT_LE(undone, kept + 10) << "kept past the bound";
+                // Forgotten from the oldest: the 30 small ones are kept, and
+                // the newest of the large that fit beside them (each holds
+                // the line, with the recalled text before what was put in).
+                const std::size_t small = 30;
+                const std::size_t large = stepCounting(MEDIUM + (recalled ? 5 : 0));
+                const std::size_t kept = std::min(
+                    Line::UNDO_STEPS, small + (Line::UNDO_BYTES - small * stepCounting(0)) / large);
+                EXPECT_EQ(undoAll(line), kept);
                 continue;
             }
             EXPECT_EQ(undoAll(line), row.kept);
         }
     }
-}
-
-// What one step counts: itself (where it is, where the cursor goes back to,
-// the text it took out and the text it put in) and the heap blocks of those
-// texts. The length of a text whose step counts `bytes`, or 0 when none does.
-std::size_t lengthCounting(std::size_t bytes) {
-    const std::size_t step = 2 * sizeof(std::size_t) + 2 * sizeof(std::string);
-    for (std::size_t length = bytes; length > 0; --length) {
-        if (std::string(length, 'm').capacity() + 1 + step == bytes) {
-            return length;
-        }
-    }
-    return 0;
 }
 
 // Steps at the bound of bytes to the byte: 64 steps of a 64th of it are all

@@ -492,6 +492,18 @@ TEST(Line, SearchesTheHistory) {
          CTRL_R + "42" + CTRL_R,
          x300 + "|42" + x300 + "42" + x300},
         {"a match at the very start", {"42" + x300}, CTRL_R + "42", "|42" + x300},
+        {"a pattern failed, then shortened to nothing, then one found", lines,
+         CTRL_R + "zz" + BACKSPACE + BACKSPACE + "7", "search |7"},
+        {"shortened to nothing, a copy of the last match is found again",
+         {"add 5x", "search 5", "add 5x 2"},
+         CTRL_R + "5" + BACKSPACE + "x",
+         "add 5|x 2"},
+        {"shortened to nothing, a copy of the line typed is found",
+         {"add 5", "search 1"},
+         "add 5" + CTRL_A + CTRL_R + "1" + BACKSPACE + "5",
+         "add |5"},
+        {"shortened to nothing, forward from where the search began", lines,
+         FIRST + "ad" + CTRL_S + "s" + BACKSPACE + "4", "add |4242"},
     });
 }
 
@@ -518,6 +530,59 @@ TEST(Line, ShowsTheSearchAsReadlineDoes) {
     line.apply(editor::Command::Accept);
     EXPECT_FALSE(line.search().active);
     EXPECT_EQ(line.text(), "add 4242");
+}
+
+// Whether a search has failed, as its prompt tells, however it went on: a
+// search again each way, with the last pattern or one typed, turned round,
+// shortened, and again past the first match of a line.
+TEST(Line, TellsWhetherTheSearchFailed) {
+    using editor::Command;
+    struct Step {
+        Command command;
+        char32_t code = 0;
+    };
+    const Step back{Command::SearchBack};
+    const Step forth{Command::SearchForward};
+    const Step shorter{Command::DeleteBack};
+    const auto typed = [](char32_t code) { return Step{Command::Insert, code}; };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;  // after the history's lines, a search begun back
+        bool failed;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"found", {typed('4')}, false, "add 4242"},
+        {"the last pattern, nowhere forward", {{Command::Abort}, forth, forth}, true, ""},
+        {"the last pattern, back again",
+         {{Command::Abort}, back, back, back, back},
+         true,
+         "add 4242"},
+        {"failed back, then turned", {typed('4'), back, back, back, back, forth}, false, "add 42"},
+        {"and on forward", {typed('4'), back, back, back, back, forth, forth}, false, "add 4242"},
+        {"failed, then shortened", {typed('4'), typed('x'), shorter}, false, "add 4242"},
+        {"again from the second place of a line", {typed('x'), back}, false, "xx"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        editor::Line line;
+        for (const char* text : {"add 42", "add 4242", "xx"}) {
+            line.insert(text);
+            line.enter();
+        }
+        // A search for "4242" first, so that there is a last pattern.
+        line.apply(Command::SearchBack);
+        for (const char c : std::string("4242")) {
+            line.apply(Command::Insert, static_cast<unsigned char>(c));
+        }
+        line.apply(Command::Abort);
+        line.apply(Command::SearchBack);
+        for (const Step& step : row.steps) {
+            line.apply(step.command, step.code);
+        }
+        EXPECT_EQ(line.search().failed, row.failed);
+        EXPECT_EQ(line.text(), row.text);
+    }
 }
 
 // The keys of a stop and a quit leave the search going, as a stop from

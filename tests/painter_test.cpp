@@ -16,6 +16,7 @@
 
 namespace {
 
+using editor::columnsOf;
 using editor::Painter;
 using editor::shown;
 using onscreen::columnsIn;
@@ -66,6 +67,41 @@ TEST(Painter, DrawsAtEveryWidth) {
                 t.draw("set> ", text, cursor);
                 expectShown(t, "set> ", text, cursor);
                 EXPECT_TRUE(onlyMoves(t.sent)) << testing::PrintToString(t.sent);
+            }
+        }
+    }
+}
+
+// Typed a character at a time and deleted again from the end, and the
+// cursor then at every character, at every width up to twice the line's:
+// every row's end is met by a narrow character, a wide one that fits, a wide
+// one that does not (the row filled with a space first), a combining mark,
+// a character drawn as ^X.
+TEST(Painter, DrawsEachKeyAtEveryRowsEnd) {
+    for (const std::string& text : {LINES[2], LINES[3]}) {
+        std::vector<std::size_t> starts;  // where each character begins, its marks with it
+        for (std::size_t at = 0; at < text.size();) {
+            const editor::Utf8Character c = editor::decodeUtf8(text, at);
+            if (c.length == 0 || columnsOf(c.code) > 0) {
+                starts.push_back(at);
+            }
+            at += std::max<std::size_t>(c.length, 1);
+        }
+        starts.push_back(text.size());
+        for (int width = 1; width <= 60; ++width) {
+            SCOPED_TRACE(testing::Message() << "width " << width << ", " << text);
+            Terminal t(width);
+            for (const std::size_t end : starts) {
+                t.draw("set> ", text.substr(0, end), end);
+                expectShown(t, "set> ", text.substr(0, end), end);
+            }
+            for (const std::size_t cursor : starts) {
+                t.draw("set> ", text, cursor);
+                expectShown(t, "set> ", text, cursor);
+            }
+            for (auto end = starts.rbegin(); end != starts.rend(); ++end) {
+                t.draw("set> ", text.substr(0, *end), *end);
+                expectShown(t, "set> ", text.substr(0, *end), *end);
             }
         }
     }
@@ -272,10 +308,24 @@ TEST(Painter, DrawsALineTallerThanTheWindow) {
                     u.draw("set> ", text, 30);
                 }
             }
-            // Enter leaves the line whole above the next row.
+            // Enter, with the cursor on the line's first row and its last
+            // rows not drawn, leaves the line whole above the next row: its
+            // last rows are on the screen, the one before the cursor's last.
+            t.draw("set> ", text, 0);
             t.finish();
             ASSERT_TRUE(t.screen.ok()) << t.screen.fault();
             EXPECT_EQ(t.screen.cursorColumn(), 0);
+            const std::string line = drawnAt("set> " + text, WIDTH);
+            std::vector<std::string> lineRows;
+            for (std::size_t at = 0; at < line.size(); at += WIDTH) {
+                lineRows.push_back(line.substr(at, WIDTH));
+            }
+            const auto shown = static_cast<int>(lineRows.size());
+            for (int k = 1; k <= std::min(t.screen.cursorRow(), shown); ++k) {
+                EXPECT_EQ(t.screen.row(t.screen.cursorRow() - k),
+                          lineRows[static_cast<std::size_t>(shown - k)])
+                    << k << " rows above the cursor";
+            }
         }
     }
 }
@@ -311,6 +361,12 @@ TEST(Painter, MovesTheTextAlongForASearchPrompt) {
         {"the search turns forward", searchPrompt("ab"), searchPrompt("ab", false, true), "ab"},
         {"the search begins", "set> ", searchPrompt(""), "ab"},
         {"the search ends", searchPrompt("ab"), "set> ", "ab"},
+        // The glyphs the prompt gains are those the text begins with: the
+        // text moves all the same.
+        {"the pattern grows by what the text begins with", searchPrompt("d", true),
+         searchPrompt("d': x", true), "ab"},
+        {"the pattern shrinks by what the text begins with", searchPrompt("d': p", true),
+         searchPrompt("d", true), "ab"},
     };
     // What is sent, on ten columns, for a line of five rows with the cursor
     // on its fourth: on the change's row the insert or the delete and the
@@ -523,6 +579,12 @@ TEST(Painter, ErasesNoScreenFromItsTopLeftCorner) {
          {"a", "r30", "a", "r40"}, 0},
         {"three rows, narrower, answered", "set> ", std::string(100, 'x'), 50, 40, 10,
          {"a", "c30", "a", "r45"}, 0},
+        // The line's first row goes above the window's top as it is wrapped
+        // again: it is drawn whole, its prompt or a search's prompt too.
+        {"three rows, narrower, wrapped again, answered", "set> ", std::string(100, 'x'), 50, 40,
+         10, {"a", "r30", "a", "r13"}, 0},
+        {"a search, narrower, wrapped again, answered", searchPrompt("xx"),
+         std::string(60, 'x'), 30, 40, 10, {"a", "r20", "a", "r13"}, 0},
         {"three rows, wider, not answered", "set> ", std::string(100, 'x'), 100, 40, 10,
          {"r60", "c80"}, 0},
         {"taller than the window, Enter", "set> ", std::string(100, 'x'), 0, 20, 3, {"e"}, 0},
@@ -607,19 +669,23 @@ namespace {
 // The editor over the screen model: what Ctrl-L and a Tab list draw stays on
 // a small screen, with a prompt of many rows (the prompts of many commands
 // typed on one line) and at ten columns.
-TEST(EditorOnScreen, KeepsTheLineAndAListingOnTheScreen) {
-    const auto complete = [](std::string_view, std::size_t limit) {
-        editor::Matches found;
-        found.typed = 2;  // "-2"
-        for (std::size_t i = 0; i < 200; ++i) {
-            if (found.words.size() < limit) {
-                found.words.push_back("-2" + std::to_string(i) + "0000000");
-            } else {
-                ++found.more;
-            }
+// What Tab finds after "-2": 200 words of ten characters, as many as the
+// editor asks for, the rest counted.
+editor::Matches twoHundred(std::string_view, std::size_t limit) {
+    editor::Matches found;
+    found.typed = 2;  // "-2"
+    for (std::size_t i = 0; i < 200; ++i) {
+        if (found.words.size() < limit) {
+            found.words.push_back("-2" + std::to_string(i) + "0000000");
+        } else {
+            ++found.more;
         }
-        return found;
-    };
+    }
+    return found;
+}
+
+TEST(EditorOnScreen, KeepsTheLineAndAListingOnTheScreen) {
+    const auto complete = twoHundred;
     std::string many;
     for (int i = 0; i < 600; ++i) {
         many += "set> ";
@@ -662,6 +728,64 @@ TEST(EditorOnScreen, KeepsTheLineAndAListingOnTheScreen) {
         EXPECT_NE(screen.text(0, line - 1).find("-200000000"), std::string::npos);
         EXPECT_EQ(screen.text(line, row.rows - 1), drawn);
         EXPECT_NE(screen.text(0, line - 1).find(" more"), std::string::npos);
+        // A stop, and the line drawn again after it on a fresh screen: the
+        // prompt's last row, not the whole prompt, and the line.
+        editor::Editor stopped(complete, {});
+        out.clear();
+        stopped.begin(row.prompt, {row.columns, row.rows}, out);
+        std::size_t used = 0;
+        stopped.feed("search -2", out, used);
+        stopped.feed(0x1a, out);  // Ctrl-Z
+        out.clear();
+        screen.reset(row.columns, row.rows);
+        stopped.redraw(out);
+        screen.feed(out);
+        ASSERT_TRUE(screen.ok()) << screen.fault();
+        EXPECT_EQ(screen.text(0, row.rows - 1), drawn);
+        EXPECT_EQ(screen.scrolled(), 0);
+    }
+}
+
+// A Tab list below a line that takes more than half the window, on a few
+// columns, on one row high window: the line's rows below the list are
+// counted as half the window at most, the list takes the rest, and the
+// line drawn below the list leaves it on the screen above it.
+TEST(EditorOnScreen, KeepsTheListingAboveATallLine) {
+    const auto complete = twoHundred;
+    const struct {
+        const char* name;
+        std::size_t length;  // of the line before the word
+        int columns;
+        int rows;
+        int listed;  // rows of matches at least
+    } rows[] = {
+        {"a line of a whole window", 300, 30, 12, 4},
+        {"a line of three windows", 1000, 30, 12, 4},
+        {"a line of two rows", 50, 30, 12, 8},
+        {"five columns", 10, 5, 12, 2},   // each match wraps into two rows
+        {"twelve columns", 10, 12, 12, 4}, // narrower than a column of the list
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Screen screen(row.columns, row.rows);
+        editor::Editor edit(complete, {});
+        std::string out;
+        edit.begin("set> ", {row.columns, row.rows}, out);
+        const std::string text = "add " + std::string(row.length, '1') + " -2";
+        std::size_t used = 0;
+        edit.feed(text, out, used);
+        edit.feed('\t', out);
+        screen.feed(out);
+        ASSERT_TRUE(screen.ok()) << screen.fault();
+        // The matches shown, each a row's first word, and the count, above
+        // the cursor's row.
+        int listed = 0;
+        for (int y = 0; y < screen.cursorRow(); ++y) {
+            listed += screen.row(y).starts_with("-2") ? 1 : 0;
+        }
+        EXPECT_GE(listed, row.listed);
+        EXPECT_NE(screen.text(0, screen.cursorRow() - 1).find(" more"), std::string::npos)
+            << "the count is not on the screen above the line";
     }
 }
 

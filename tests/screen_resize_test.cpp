@@ -46,8 +46,14 @@ int fragmentsAfterResize(const Terminal& t, std::string_view prompt, std::string
     const std::string whole = trimmed(drawnAt(line, screen.columns()));
     for (int r = from; r < screen.rows(); ++r) {
         if (trimmed(screen.text(r, screen.rows() - 1)) == whole) {
-            EXPECT_EQ(screen.textBeforeCursor(r),
-                      drawnAt(line.substr(0, prompt.size() + cursor), screen.columns()));
+            // Before a wide character that went on to the next row, the
+            // space that filled the row is before the cursor too.
+            const std::string before = screen.textBeforeCursor(r);
+            const std::string expected =
+                drawnAt(line.substr(0, prompt.size() + cursor), screen.columns());
+            if (before != expected + " " || !drawnAt(line, screen.columns()).starts_with(before)) {
+                EXPECT_EQ(before, expected);
+            }
             return r - from;
         }
     }
@@ -125,17 +131,27 @@ TEST(Painter, RedrawsForANewWidthBelowWhatWasThere) {
             t.draw("set> ", row.text, cursor);
             if (asked && row.tellsApart && row.reflows && scrolled > 0) {
                 // The line's first rows went off the top as the terminal
-                // wrapped them again, and stay there (tmux keeps them): the
-                // screen shows the rest, as the painter lays it out.
-                const auto ending = [](std::string whole, std::string part) {
-                    whole.erase(whole.find_last_not_of(' ') + 1);
-                    part.erase(part.find_last_not_of(' ') + 1);
-                    return !part.empty() && whole.ends_with(part);
+                // wrapped them again, and stay there (tmux keeps them). A
+                // line the window holds is drawn whole from its top row;
+                // of a taller one the screen shows the rest, as the painter
+                // lays it out.
+                const auto trimmed = [](std::string text) {
+                    text.erase(text.find_last_not_of(' ') + 1);
+                    return text;
+                };
+                const auto ending = [&](const std::string& whole, const std::string& part) {
+                    return !trimmed(part).empty() && trimmed(whole).ends_with(trimmed(part));
                 };
                 const std::string line = "set> " + row.text;
-                EXPECT_TRUE(ending(drawnAt(line, row.then), t.screen.text(0, HEIGHT - 1)));
-                EXPECT_TRUE(ending(drawnAt(line.substr(0, 5 + cursor), row.then),
-                                   t.screen.textBeforeCursor(0)));
+                const std::string before = drawnAt(line.substr(0, 5 + cursor), row.then);
+                if (editor::rowsOf(line, row.then) <= HEIGHT) {
+                    EXPECT_EQ(trimmed(t.screen.text(0, HEIGHT - 1)),
+                              trimmed(drawnAt(line, row.then)));
+                    EXPECT_EQ(t.screen.textBeforeCursor(0), before);
+                } else {
+                    EXPECT_TRUE(ending(drawnAt(line, row.then), t.screen.text(0, HEIGHT - 1)));
+                    EXPECT_TRUE(ending(before, t.screen.textBeforeCursor(0)));
+                }
                 EXPECT_EQ(t.screen.scrolled(), scrolled);
                 t.finish();
                 EXPECT_TRUE(t.screen.ok()) << t.screen.fault();
@@ -164,6 +180,47 @@ TEST(Painter, RedrawsForANewWidthBelowWhatWasThere) {
             t.finish();
             EXPECT_EQ(t.screen.cursorColumn(), 0);
             EXPECT_TRUE(t.screen.ok()) << t.screen.fault();
+        }
+    }
+}
+
+// The same, answered, with the cursor anywhere in a line of wide characters
+// (on one, before one that did not fit at a row's end, at a row's start or
+// end), narrower and wider, on both kinds: no row of the old drawing is
+// left, and a key then draws as usual.
+TEST(Painter, RedrawsForANewWidthWithTheCursorAnywhere) {
+    const std::string wide = "\xe4\xb8\x80";
+    const std::string text = "ab" + wide + "cdefghijkl" + wide + wide + "mnopq" + wide + "r";
+    constexpr int HEIGHT = 30;
+    for (std::size_t cursor = 0; cursor <= text.size(); ++cursor) {
+        if (cursor < text.size() && (static_cast<unsigned char>(text[cursor]) & 0xc0) == 0x80) {
+            continue;
+        }
+        for (const int then : {7, 13, 16, 40}) {
+            for (const bool reflows : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "cursor " << cursor << ", to " << then
+                                                << (reflows ? ", wrapped again" : ", cut"));
+                Terminal t(16, false, HEIGHT, 3);
+                t.draw("set> ", text, cursor);
+                if (reflows) {
+                    t.screen.reflow(then);
+                } else {
+                    t.screen.resize(then, HEIGHT);
+                }
+                t.painter.answered(t.screen.cursorRow() + 1, t.screen.cursorColumn() + 1);
+                t.draw("set> ", text, cursor);
+                const int fragments = fragmentsAfterResize(t, "set> ", text, cursor, 3);
+                // Where the two kinds put the cursor in the same column the
+                // kind is not known, and rows of the old drawing may stay on
+                // the kind where the line began higher.
+                if (reflows == (then > 16)) {
+                    EXPECT_EQ(fragments, 0);
+                }
+                std::string typed = text;
+                typed.insert(cursor, "z");
+                t.draw("set> ", typed, cursor + 1);
+                EXPECT_EQ(fragmentsAfterResize(t, "set> ", typed, cursor + 1, 3), fragments);
+            }
         }
     }
 }

@@ -433,11 +433,17 @@ class Tmux(unittest.TestCase):
                         self.wait(lambda: self.shown(text, new), f"the line at {new} columns")
                         lines = self.capture()
                         # Everything written before the line is there, in
-                        # order, and then the line, as one line, and
-                        # nothing of an old drawing between (tmux answers
-                        # where its cursor is).
+                        # order, and then the line, whole on the screen, as
+                        # one line, and nothing of an old drawing between
+                        # (tmux answers where its cursor is) but the line's
+                        # first rows that tmux itself moved off the top as it
+                        # wrapped them again, each run of them one line.
                         self.assertEqual(lines[:len(before)], before)
-                        self.assertEqual(lines[len(before):], [PROMPT + text])
+                        self.assertEqual(lines[-1], PROMPT + text)
+                        for moved in lines[len(before):-1]:
+                            self.assertTrue(moved and moved != PROMPT + text
+                                            and (PROMPT + text).startswith(moved),
+                                            f"{moved!r} is no start of the line")
                     # Entered, the line is left whole, as one line.
                     self.tmux("send-keys", "Enter")
                     self.wait(lambda: self.capture()[-1:] == [PROMPT.rstrip()],

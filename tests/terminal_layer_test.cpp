@@ -435,6 +435,81 @@ TEST(TerminalLayer, ASignalDuringAHandlerWaitsForItsEnd) {
     }
 }
 
+// Bracketed paste is on whenever the terminal is read for a line, whether
+// its keys come apart or were typed ahead in one read, and off after the
+// last.
+TEST(TerminalLayer, BracketedPasteIsOnWhileEachLineIsEdited) {
+    const std::size_t apart[] = {3};
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "typed ahead" : "a line a read");
+        Script script{.input = "a\t\rb\t\rc\r"};
+        if (!together) {
+            script.pieces = apart;
+        }
+        const Edited run = edit(script);
+        EXPECT_EQ(run.lines, (std::vector<std::string>{"a\n", "b\n", "c\n"}));
+        const auto& trace = memory_terminal::trace();
+        std::size_t written = 0;
+        std::size_t reads = 0;
+        for (const auto& call : trace.calls) {
+            if (call.kind == Kind::Write && call.result > 0) {
+                written += static_cast<std::size_t>(call.result);
+            } else if (call.kind == Kind::Read) {
+                EXPECT_TRUE(pasteLeftOn(written)) << trace.written.substr(0, written);
+                ++reads;
+            }
+        }
+        EXPECT_EQ(reads, together ? 2U : 4U);
+        EXPECT_FALSE(pasteLeftOn());
+    }
+}
+
+// A change of size as a line ends is the next line's business only as far
+// as its size goes, read afresh as it begins: the terminal is not asked
+// where its cursor is.
+TEST(TerminalLayer, AResizeAsALineEndsAsksNothingOfTheNext) {
+    const Script clean{.input = "add 5\radd 6\r"};
+    edit(clean);
+    // The write that ends the first line: the first to bring a line end.
+    std::size_t ending = 0;
+    std::size_t written = 0;
+    for (const std::size_t k : callsOf(Kind::Write)) {
+        written += static_cast<std::size_t>(memory_terminal::trace().calls[k].result);
+        if (memory_terminal::trace().written.substr(0, written).find("\r\n") != std::string::npos) {
+            ending = k;
+            break;
+        }
+    }
+    ASSERT_NE(ending, 0U);
+    Script script = clean;
+    const auto faults = at(ending, {Fault::Type::Resize, 40});
+    script.faults = faults;
+    const Edited run = edit(script);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"add 5\n", "add 6\n"}));
+    EXPECT_EQ(memory_terminal::trace().written.find("\x1b[6n"), std::string::npos)
+        << memory_terminal::trace().written;
+    EXPECT_EQ(run.changed, "");
+}
+
+// An exception out of a line (a completion that could not get its memory)
+// leaves the terminal as found: the modes, paste mode, and the line ended.
+TEST(TerminalLayer, AnExceptionOutOfALineGivesTheTerminalBack) {
+    setenv("TERM", "xterm", 1);
+    memory_terminal::start({.input = "add 5 6 7 8 9 10 11 12\x01\t\r", .columns = 10});
+    {
+        auto editor = LineEditor::open(
+            0, 1, [](std::string_view, std::size_t) -> Completion { throw std::bad_alloc(); });
+        ASSERT_NE(editor, nullptr);
+        std::string_view line;
+        EXPECT_THROW(editor->readLine("set> ", line), std::bad_alloc);
+        EXPECT_TRUE(
+            memory_terminal::same(memory_terminal::modes(), memory_terminal::startingModes()));
+        EXPECT_FALSE(pasteLeftOn());
+        EXPECT_TRUE(justBelow(screenOf(std::string::npos, 10))) << memory_terminal::trace().written;
+    }
+    EXPECT_EQ(memory_terminal::changedSinceStart(), "");
+}
+
 TEST(TerminalLayer, ASignalAtAnyCallEndsOrGoesOnWithTheTerminalAsFound) {
     // The clean run's calls: setting up, a line, giving back, and the end.
     const Script clean{.input = "add 5\r"};
@@ -958,7 +1033,8 @@ TEST(TerminalLayer, EveryRunOfResizesEndsWithTheLineDrawnRight) {
 // whatever is typed meanwhile: ten keys 100 ms apart from the change on, at
 // a terminal that never answers (or that answers 150 ms late), are drawn
 // by the deadline (or with the answer), then each as it comes; a second
-// change during the wait asks again, and the wait runs from that question.
+// change during the wait asks again, and the wait runs from that question,
+// but for no more than a second from the first.
 TEST(TerminalLayer, KeysTypedWhileAnAnswerIsAwaitedAreDrawnByItsDeadline) {
     const std::string keys = "qwyuiopzxc";  // in no sequence the painter writes, nor the prompt
     const std::string input = "add " + keys + "\r";
@@ -976,6 +1052,10 @@ TEST(TerminalLayer, KeysTypedWhileAnAnswerIsAwaitedAreDrawnByItsDeadline) {
         {"no answer", {-1}, {{100, 30}}, 300},
         {"an answer 150 ms late", {150}, {{100, 30}}, 250},
         {"a second change during the wait, no answer", {-1}, {{100, 30}, {180, 35}}, 380},
+        {"changes every 150 ms for 900 ms, no answer: a second at most",
+         {-1},
+         {{100, 30}, {250, 35}, {400, 30}, {550, 35}, {700, 30}, {850, 35}, {1000, 30}},
+         1100},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1071,7 +1151,10 @@ TEST(TerminalLayer, AGraphemeTerminalsDisagreeOnIsDrawnAsTheTerminalMeasured) {
         {"joined emoji, no answer", family, {}, 6},
         {"joined emoji, each its own (xterm)", family, {{family, 6}}, 6},
         {"joined emoji, one glyph (tmux)", family, {{family, 2}}, 2},
-        {"joined to a narrow character, each its own (xterm)", rainbow, {{family, 6}, {heart, 1}}, 3},
+        {"joined to a narrow character, each its own (xterm)",
+         rainbow,
+         {{family, 6}, {heart, 1}},
+         3},
         {"joined to a narrow character, one glyph (tmux)", rainbow, {{family, 2}, {heart, 1}}, 1},
         {"U+FE0F, no answer", heart, {}, 1},
         {"U+FE0F, narrow", heart, {{heart, 1}}, 1},

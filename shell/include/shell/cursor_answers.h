@@ -55,7 +55,9 @@ private:
         long long at;
         int purpose;
     };
-    Asked asked[8] = {};  // oldest first, from `first`, in a ring
+    // Oldest first, from `first`, in a ring; when it is full, the oldest
+    // goes, as if lost: a change of size every 30 ms, answered 2 s late.
+    Asked asked[64] = {};
     std::size_t first = 0;
     std::size_t count = 0;
     editor::KeyReader reader;  // reads the answers, from the first byte after a question
