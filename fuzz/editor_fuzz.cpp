@@ -1384,7 +1384,8 @@ enum class Answer { AtOnce, Late, Never };
 // keys stay under STRETCHED bytes: pastes and lines past the line's room
 // are reached from short inputs, and seldom, for a long input is slow.
 // Within such a run only the events are compared, and the line at its
-// end, so that a run costs no more than its length.
+// end, and the run comes in one read, as a paste does, so that a run costs
+// no more than its length.
 constexpr std::size_t STRETCH = 1024;
 constexpr std::size_t STRETCHED = 20000;
 
@@ -1470,7 +1471,7 @@ private:
     }
 
     // Types one byte: the answers due come first, and a read ends after
-    // `read` bytes.
+    // `read` bytes, or with the run they are in.
     void type(std::size_t i, unsigned char byte) {
         if (!late.empty() && lateAfter == 0) {
             for (const char c : late) {
@@ -1481,7 +1482,8 @@ private:
         }
         key(i, byte, !inRun[i]);
         lateAfter -= lateAfter > 0 ? 1 : 0;
-        if (++inRead == read) {
+        // A run comes in one read, as a paste does, whatever its length.
+        if (++inRead >= read && !inRun[i]) {
             edit.draw(out);  // the end of a read
             inRead = 0;
         }
