@@ -1091,10 +1091,10 @@ private:
     }
 
     // Ctrl-W, Ctrl-Y: what follows the match in the line shown goes into the
-    // pattern, the word there or the rest of the line.
+    // pattern, the word there or the rest of the line; nothing after a failure.
     void searchFromMatch(bool word) {
         const std::size_t from = foundAt + pattern.size();
-        if (from >= text.size() || (word && !isWordCharacter(codeAt(text, from)))) {
+        if (failed || from >= text.size() || (word && !isWordCharacter(codeAt(text, from)))) {
             return;
         }
         const std::size_t to = word ? wordEnd(from) : text.size();
