@@ -1091,10 +1091,10 @@ private:
     }
 
     // Ctrl-W, Ctrl-Y: what follows the match in the line shown goes into the
-    // pattern, the word there or the rest of the line.
+    // pattern, the word there or the rest of the line; nothing after a failure.
     void searchFromMatch(bool word) {
         const std::size_t from = foundAt + pattern.size();
-        if (from >= text.size() || (word && !isWordCharacter(codeAt(text, from)))) {
+        if (failed || from >= text.size() || (word && !isWordCharacter(codeAt(text, from)))) {
             return;
         }
         const std::size_t to = word ? wordEnd(from) : text.size();
@@ -1465,6 +1465,7 @@ private:
         model.begin();
         guessed = false;
         redrawn = false;
+        resized = false;
         edit.begin(PROMPT, {width, rows}, out);
     }
 
@@ -1534,7 +1535,10 @@ private:
         }
         shown.feed(out);
         if (shown.whole) {
-            const bool moved = guessed || redrawn || model.listing;
+            // Where the line begins is checked after a change of size, which
+            // the painter must predict; a line taller than the window is drawn
+            // by rules of its own.
+            const bool moved = !resized || guessed || redrawn || model.listing;
             checkScreen(screen, body, !guessed, moved ? -1 : shown.start());
         }
         begin();
@@ -1552,6 +1556,16 @@ private:
         check(model.lost || same(edit.text(), model.text), "the line is not the model's");
         edit.draw(out);
         shown.feed(out);
+        // The other kind of terminal, to tell whether the answer tells the
+        // two apart, as the painter learns it from the cursor's column.
+        const bool sameSize = width == screen.columns() && rows == screen.rows();
+        static Screen other(1, 1);
+        other = screen;
+        if (terminal == Terminal::Rewraps) {
+            other.resize(width, rows);
+        } else {
+            other.reflow(width);
+        }
         shown.resize(width, rows, terminal == Terminal::Rewraps);
         const editor::CursorReport report{screen.cursorRow() + 1, screen.cursorColumn() + 1};
         const Answer answer = (manner & 3u) == 1   ? Answer::Late
@@ -1562,7 +1576,10 @@ private:
                 "\x1b[" + std::to_string(report.row) + ";" + std::to_string(report.column) + "R";
             lateAfter = (manner >> 2) & 7u;
         }
-        guessed = guessed || answer != Answer::AtOnce;
+        kindKnown = kindKnown
+                    || (answer == Answer::AtOnce && other.cursorColumn() != screen.cursorColumn());
+        guessed = guessed || !(sameSize || kindKnown);
+        resized = true;
         edit.resize({width, rows}, out,
                     answer == Answer::AtOnce ? std::optional(report) : std::nullopt);
         shown.feed(out);
@@ -1581,8 +1598,12 @@ private:
     editor::Editor edit;
     Model model;
     std::string& out;
-    bool guessed = false;       // the line was drawn again after a change of size with no answer
+    // The line was drawn again after a change of size where the painter
+    // could not tell the kind of terminal (no answer, or one alike on both).
+    bool guessed = false;
     bool redrawn = false;       // afresh after a stop, below what was there
+    bool kindKnown = false;     // an answer has told the painter the kind of terminal
+    bool resized = false;       // the window changed its size during the line
     std::size_t inRead = 0;     // bytes of the read so far
     std::string late;           // answers still to come, as keys
     std::size_t lateAfter = 0;  // after how many more bytes typed

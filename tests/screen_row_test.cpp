@@ -83,4 +83,45 @@ TEST(Painter, ScrollsOneRowWhenDumb) {
     }
 }
 
+// The one row, drawn key after key: what was longer is covered with spaces,
+// on the same width and after a change of it, and a line that fits again
+// is shown from its start.
+TEST(Painter, DrawsOneRowAsItChanges) {
+    const struct {
+        const char* name;
+        struct Step {
+            int width;
+            std::string text;
+            std::size_t cursor;
+        } steps[3];
+        std::string row;  // shown at the end
+        int column;       // the cursor's
+    } rows[] = {
+        {"deleting at the end", {{40, "add 12", 6}, {40, "add 1", 5}, {40, "add 1", 5}},
+         "set> add 1", 10},
+        {"deleting in the middle", {{40, "add 123", 7}, {40, "add 13", 5}, {40, "add 13", 5}},
+         "set> add 13", 10},
+        {"a shorter line on a new width",
+         {{40, "add 123456789", 13}, {30, "add 1", 5}, {30, "add 1", 5}}, "set> add 1", 10},
+        {"back to a line that fits", {{10, "abcdefg", 7}, {10, "abcde", 5}, {10, "abcd", 4}},
+         "set> abcd", 9},
+        {"scrolled, then back to the start",
+         {{10, "abcdefghijklmnop", 16}, {10, "abcdefghijklmnop", 0}, {10, "abcdefghijklmnop", 0}},
+         "et> abcde", 4},  // the view moved back by half of it
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Terminal t(row.steps[0].width, true);
+        for (const auto& step : row.steps) {
+            if (step.width != t.screen.columns()) {
+                t.screen.resize(step.width, t.screen.rows());
+            }
+            t.draw("set> ", step.text, step.cursor);
+        }
+        ASSERT_TRUE(t.screen.ok()) << t.screen.fault();
+        EXPECT_EQ(t.screen.row(1), row.row);
+        EXPECT_EQ(t.screen.cursorColumn(), row.column);
+    }
+}
+
 }  // namespace
