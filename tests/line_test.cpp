@@ -454,6 +454,10 @@ TEST(Line, WalksTheHistory) {
         {"a line may come back later", {"a", "b", "a"}, UP + UP + UP, "a|"},
         {"blank lines are not recorded", {"add 1", "  ", ""}, UP, "add 1|"},
         {"a withdrawn line is not recorded", {"add 1"}, "add 2\x03" + UP + UP, "add 1|"},
+        {"Up at the oldest leaves the cursor", two, UP + UP + HOME + UP, "|add 1"},
+        {"Down at the newest leaves it", two, "ab" + HOME + DOWN, "|ab"},
+        {"Alt-> at the newest leaves it", two, "ab" + HOME + LAST, "|ab"},
+        {"Alt-< at the oldest leaves it", two, FIRST + HOME + FIRST, "|add 1"},
     });
 }
 
