@@ -563,10 +563,12 @@ void Line::extendSearch(char32_t code) {
 // Ctrl-W (`word`) or Ctrl-Y in a search, as readline has them: the pattern
 // takes what follows it in the line shown, where it matched (or, with no
 // match yet, at the cursor): the word that starts there, if one does, or
-// the rest of the line; the search goes on with it.
+// the rest of the line; the search goes on with it. A search that failed
+// has no match to go on from (the pattern's end may fall inside a
+// character there), and nothing added would make it match: it stays.
 void Line::extendFromMatch(bool word) {
     const std::size_t from = foundAt + searching.pattern.size();
-    if (from >= shown.size() || (word && !inWord(shown, from))) {
+    if (searching.failed || from >= shown.size() || (word && !inWord(shown, from))) {
         return;
     }
     std::size_t to = shown.size();

@@ -1091,10 +1091,10 @@ private:
     }
 
     // Ctrl-W, Ctrl-Y: what follows the match in the line shown goes into the
-    // pattern, the word there or the rest of the line.
+    // pattern, the word there or the rest of the line; nothing after a failure.
     void searchFromMatch(bool word) {
         const std::size_t from = foundAt + pattern.size();
-        if (from >= text.size() || (word && !isWordCharacter(codeAt(text, from)))) {
+        if (failed || from >= text.size() || (word && !isWordCharacter(codeAt(text, from)))) {
             return;
         }
         const std::size_t to = word ? wordEnd(from) : text.size();
@@ -1384,7 +1384,8 @@ enum class Answer { AtOnce, Late, Never };
 // keys stay under STRETCHED bytes: pastes and lines past the line's room
 // are reached from short inputs, and seldom, for a long input is slow.
 // Within such a run only the events are compared, and the line at its
-// end, so that a run costs no more than its length.
+// end, and the run comes in one read, as a paste does, so that a run costs
+// no more than its length.
 constexpr std::size_t STRETCH = 1024;
 constexpr std::size_t STRETCHED = 20000;
 
@@ -1465,11 +1466,12 @@ private:
         model.begin();
         guessed = false;
         redrawn = false;
+        resized = false;
         edit.begin(PROMPT, {width, rows}, out);
     }
 
     // Types one byte: the answers due come first, and a read ends after
-    // `read` bytes.
+    // `read` bytes, or with the run they are in.
     void type(std::size_t i, unsigned char byte) {
         if (!late.empty() && lateAfter == 0) {
             for (const char c : late) {
@@ -1480,7 +1482,8 @@ private:
         }
         key(i, byte, !inRun[i]);
         lateAfter -= lateAfter > 0 ? 1 : 0;
-        if (++inRead == read) {
+        // A run comes in one read, as a paste does, whatever its length.
+        if (++inRead >= read && !inRun[i]) {
             edit.draw(out);  // the end of a read
             inRead = 0;
         }
@@ -1534,7 +1537,10 @@ private:
         }
         shown.feed(out);
         if (shown.whole) {
-            const bool moved = guessed || redrawn || model.listing;
+            // Where the line begins is checked after a change of size, which
+            // the painter must predict; a line taller than the window is drawn
+            // by rules of its own.
+            const bool moved = !resized || guessed || redrawn || model.listing;
             checkScreen(screen, body, !guessed, moved ? -1 : shown.start());
         }
         begin();
@@ -1552,6 +1558,16 @@ private:
         check(model.lost || same(edit.text(), model.text), "the line is not the model's");
         edit.draw(out);
         shown.feed(out);
+        // The other kind of terminal, to tell whether the answer tells the
+        // two apart, as the painter learns it from the cursor's column.
+        const bool sameSize = width == screen.columns() && rows == screen.rows();
+        static Screen other(1, 1);
+        other = screen;
+        if (terminal == Terminal::Rewraps) {
+            other.resize(width, rows);
+        } else {
+            other.reflow(width);
+        }
         shown.resize(width, rows, terminal == Terminal::Rewraps);
         const editor::CursorReport report{screen.cursorRow() + 1, screen.cursorColumn() + 1};
         const Answer answer = (manner & 3u) == 1   ? Answer::Late
@@ -1562,7 +1578,10 @@ private:
                 "\x1b[" + std::to_string(report.row) + ";" + std::to_string(report.column) + "R";
             lateAfter = (manner >> 2) & 7u;
         }
-        guessed = guessed || answer != Answer::AtOnce;
+        kindKnown = kindKnown
+                    || (answer == Answer::AtOnce && other.cursorColumn() != screen.cursorColumn());
+        guessed = guessed || !(sameSize || kindKnown);
+        resized = true;
         edit.resize({width, rows}, out,
                     answer == Answer::AtOnce ? std::optional(report) : std::nullopt);
         shown.feed(out);
@@ -1581,8 +1600,12 @@ private:
     editor::Editor edit;
     Model model;
     std::string& out;
-    bool guessed = false;       // the line was drawn again after a change of size with no answer
+    // The line was drawn again after a change of size where the painter
+    // could not tell the kind of terminal (no answer, or one alike on both).
+    bool guessed = false;
     bool redrawn = false;       // afresh after a stop, below what was there
+    bool kindKnown = false;     // an answer has told the painter the kind of terminal
+    bool resized = false;       // the window changed its size during the line
     std::size_t inRead = 0;     // bytes of the read so far
     std::string late;           // answers still to come, as keys
     std::size_t lateAfter = 0;  // after how many more bytes typed

@@ -426,6 +426,26 @@ TEST(LineMemory, TheHistoryKeepsTheNewestLinesItsBoundsAllow) {
     }
 }
 
+// The edits of recalled lines are all kept while they hold less than their
+// bound: 28 lines each edited by a paste of 16,000 bytes, some 33 KB each.
+TEST(LineMemory, KeepsTheEditsOfRecalledLinesUpToTheirBound) {
+    Counted line;
+    for (int i = 0; i < 40; ++i) {
+        line.insert("add " + std::to_string(i));
+        line.enter();
+    }
+    const std::string paste(16000, 'e');
+    for (int i = 0; i < 28; ++i) {
+        line.apply(Command::Previous);
+        line.insert(paste);
+    }
+    line.apply(Command::Last);
+    for (int i = 0; i < 28; ++i) {
+        line.apply(Command::Previous);
+        EXPECT_EQ((*line).text(), "add " + std::to_string(39 - i) + paste) << i;
+    }
+}
+
 // A recalled line keeps its own steps, whichever lines are edited between.
 TEST(LineMemory, EachRecalledLineKeepsItsOwnSteps) {
     Counted line;

@@ -454,6 +454,10 @@ TEST(Line, WalksTheHistory) {
         {"a line may come back later", {"a", "b", "a"}, UP + UP + UP, "a|"},
         {"blank lines are not recorded", {"add 1", "  ", ""}, UP, "add 1|"},
         {"a withdrawn line is not recorded", {"add 1"}, "add 2\x03" + UP + UP, "add 1|"},
+        {"Up at the oldest leaves the cursor", two, UP + UP + HOME + UP, "|add 1"},
+        {"Down at the newest leaves it", two, "ab" + HOME + DOWN, "|ab"},
+        {"Alt-> at the newest leaves it", two, "ab" + HOME + LAST, "|ab"},
+        {"Alt-< at the oldest leaves it", two, FIRST + HOME + FIRST, "|add 1"},
     });
 }
 
@@ -973,6 +977,11 @@ TEST(Editor, SearchesAsReadlineDoes) {
              + HOME + CTRL_R + CTRL_W,
          "(reverse-i-search)`add': add 77",
          "|add 77"},
+        {"Ctrl-Y after a failure adds nothing, not a piece of a character",
+         {},
+         "a\u00e9" + HOME + RIGHT + CTRL_S + "a" + CTRL_Y,
+         "(failed i-search)`a': a\u00e9",
+         "a|\u00e9"},
         {"Ctrl-W, then Ctrl-R for the longer pattern",
          {"add 78", "add 7", "add 78 9"},
          CTRL_R + "7" + CTRL_W + CTRL_R,

@@ -3,7 +3,8 @@
 each: what the suite lets through is what it does not check.
 
     usage: planted_faults.py [--build DIR] [--count N] [--seed S] [--jobs J]
-                             [--tests REGEX] [--list] [--again LOG] FILE...
+                             [--tests REGEX] [--skip REGEX] [--list] [--again LOG]
+                             FILE...
 
 Each FILE (a source file of the program, relative to the repository) is
 read for places where a fault can go: a comparison made strict or loose
@@ -12,7 +13,8 @@ read for places where a fault can go: a comparison made strict or loose
 `false` swapped, and a call on a line of its own dropped. N of each file's
 (all with no --count), drawn with seed S, are planted in turn: the file is
 rewritten with the one fault, DIR (a configured build, default build/dev)
-is built, and ctest runs the tests that REGEX selects (default: all), J at
+is built, and ctest runs the tests that --tests selects and --skip does
+not (default: all), J at
 a time (default 6) as the build runs, each
 within 30 s, stopping at the first failure. A fault that does not build
 counts for nothing; one that every test passes is printed with its place.
@@ -95,6 +97,7 @@ def main():
     parser.add_argument("--count", type=int)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--tests", default="")
+    parser.add_argument("--skip", default="")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--again")
     parser.add_argument("--jobs", type=int, default=6)
@@ -135,6 +138,8 @@ def main():
              "--stop-on-failure"]
     if arguments.tests:
         tests += ["-R", arguments.tests]
+    if arguments.skip:
+        tests += ["-E", arguments.skip]
     tally = {path: [0, 0, 0] for path in arguments.files}  # planted, built, failed a test
     try:
         for n, (path, lines, i, new, what) in enumerate(faults, 1):

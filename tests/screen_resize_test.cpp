@@ -216,8 +216,9 @@ TEST(Painter, RedrawsForANewWidthWithTheCursorAnywhere) {
                 if (reflows == (then > 16)) {
                     EXPECT_EQ(fragments, 0);
                 }
-                std::string typed = text;
-                typed.insert(cursor, "z");
+                // Made of its pieces: MinGW's GCC 12 takes an insert here
+                // for a copy that may overlap (-Wrestrict), wrongly.
+                const std::string typed = text.substr(0, cursor) + "z" + text.substr(cursor);
                 t.draw("set> ", typed, cursor + 1);
                 EXPECT_EQ(fragmentsAfterResize(t, "set> ", typed, cursor + 1, 3), fragments);
             }

@@ -9,10 +9,11 @@
 // delivered, inside the call that delivers it, under the mask it asks for.
 // Each call goes as the script's schedule says: as asked, failed,
 // would-block, short, or with a signal or a resize arriving as it is made.
-// Time passes only while the process waits to read, in milliseconds: keys
-// may be typed at given times, the window may change at given times, and a
-// screen given to it answers where its cursor is (ESC [ 6 n), late, never,
-// twice or out of order.
+// Time passes only while the process waits to read (or reads with nothing
+// at hand), in milliseconds: keys may be typed at given times, the window
+// may change at given times, and a screen given to it answers where its
+// cursor is (ESC [ 6 n), late, never, twice or out of order, each answer
+// after the keys typed before it comes.
 #pragma once
 
 #include <signal.h>
