@@ -77,7 +77,9 @@ struct Editor::State {
     std::string entered;      // the line of the last Event::Line, with its line end
     bool remembered = false;  // whether that line went into the history
     bool changed = false;     // the line changed since it was drawn
-    bool promptTail = false;  // the prompt is drawn from its last row on
+    // Where the prompt is drawn from: its start, or in a drawing afresh the
+    // start of its last row at the width of then.
+    std::size_t promptFrom = 0;
     Hint hint;
     std::string_view hintShown;  // the hint as last drawn, into a history line
     std::string withHint;        // the text as last drawn, the hint after it
@@ -168,8 +170,7 @@ void Editor::State::draw(std::string& out, std::string_view suffix, bool done) {
 }
 
 std::string_view Editor::State::shownPrompt() const {
-    const std::string_view whole = prompt;
-    return promptTail ? whole.substr(lastRowStart(whole, size.columns)) : whole;
+    return std::string_view(prompt).substr(std::min(promptFrom, prompt.size()));
 }
 
 void Editor::State::finish(std::string& out) {
@@ -283,7 +284,7 @@ Event Editor::State::act(Command command, char32_t code, std::string& out) {
         break;
     case Command::ClearScreen:
         painter.clearScreen(out);
-        promptTail = true;
+        promptFrom = lastRowStart(prompt, size.columns);
         draw(out);
         return Event::None;
     case Command::CompleteWord:
@@ -378,7 +379,7 @@ void Editor::State::completeWord(std::string& out) {
     finish(out);
     out += listing;
     // The line below the listing, which stays on the screen above it.
-    promptTail = true;
+    promptFrom = lastRowStart(prompt, size.columns);
     painter.forget(rows);
     draw(out);
 }
@@ -391,7 +392,7 @@ void Editor::State::refuse(std::string& out) {
     finish(out);
     out += REFUSED;
     out += "\r\n";
-    promptTail = true;
+    promptFrom = lastRowStart(prompt, size.columns);
     painter.forget(rowsOf(REFUSED, size.columns));
     draw(out);
 }
@@ -409,7 +410,7 @@ void Editor::begin(std::string_view prompt, Size size, std::string& out) {
     state->marksAfresh = true;
     state->matchesListed = false;
     state->forget();
-    state->promptTail = false;
+    state->promptFrom = 0;
     state->draw(out);
 }
 
@@ -461,6 +462,10 @@ void Editor::draw(std::string& out) {
 
 void Editor::resize(Size size, std::string& out, std::optional<CursorReport> report) {
     state->size = size;
+    // What was drawn of the prompt is drawn again whole, on the rows it
+    // takes at the new width (a terminal that cuts rows has cut it), and a
+    // wider window may show more of it.
+    state->promptFrom = std::min(state->promptFrom, lastRowStart(state->prompt, size.columns));
     if (report) {
         state->painter.answered(report->row, report->column);
     }
@@ -482,7 +487,7 @@ bool Editor::measured(Disputed kind, int columns) {
 
 void Editor::redraw(std::string& out) {
     state->forget();
-    state->promptTail = true;
+    state->promptFrom = lastRowStart(state->prompt, state->size.columns);
     state->draw(out);
 }
 

@@ -746,6 +746,54 @@ TEST(EditorOnScreen, KeepsTheLineAndAListingOnTheScreen) {
     }
 }
 
+// After a stop the prompt is drawn again from its last row; what of it was
+// drawn stays drawn when the window then narrows, on the rows it takes
+// there, each wrapping into the next, whether the terminal cut its rows or
+// wrapped them again: the terminal's cut of the prompt's row is not taken
+// for a row above the line.
+TEST(EditorOnScreen, APromptDrawnAgainAfterAStopStaysWholeWhenTheWindowNarrows) {
+    const struct {
+        const char* name;
+        int columns;  // after the narrowing, from 49
+        bool reflows;
+    } rows[] = {
+        {"cut to 3 columns", 3, false},
+        {"cut to 2 columns", 2, false},
+        {"wrapped again on 3 columns", 3, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Screen screen(49, 8);
+        editor::Editor edit(twoHundred, {});
+        std::string out;
+        edit.begin("set> ", {49, 8}, out);
+        std::size_t used = 0;
+        edit.feed("ab", out, used);
+        edit.feed(0x1a, out);  // Ctrl-Z
+        out.clear();
+        edit.redraw(out);  // after fg, on a fresh screen
+        screen.feed(out);
+        out.clear();
+        if (row.reflows) {
+            screen.reflow(row.columns);
+        } else {
+            screen.resize(row.columns, 8);
+        }
+        edit.resize({row.columns, 8}, out,
+                    editor::CursorReport{screen.cursorRow() + 1, screen.cursorColumn() + 1});
+        edit.feed('\r', out);
+        screen.feed(out);
+        ASSERT_TRUE(screen.ok()) << screen.fault();
+        const int drawn = editor::rowsOf("set> ab", row.columns);
+        const int first = screen.cursorRow() - drawn;
+        ASSERT_GE(first, 0);
+        EXPECT_EQ(screen.text(first, first + drawn - 1), "set> ab");
+        for (int r = first; r < first + drawn - 1; ++r) {
+            EXPECT_TRUE(screen.wraps(r)) << "row " << r;
+        }
+    }
+}
+
 // A Tab list below a line that takes more than half the window, on a few
 // columns, on one row high window: the line's rows below the list are
 // counted as half the window at most, the list takes the rest, and the
