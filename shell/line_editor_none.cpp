@@ -3,8 +3,12 @@
 
 struct LineEditor::State {};
 
+// The callbacks are taken by value, as the editor that keeps them takes
+// them; here they are dropped.
+// NOLINTBEGIN(performance-unnecessary-value-param)
 std::unique_ptr<LineEditor> LineEditor::open(int /*in*/, int /*out*/, Completer /*complete*/,
                                              editor::MarkLine /*marks*/) {
+    // NOLINTEND(performance-unnecessary-value-param)
     return nullptr;
 }
 
