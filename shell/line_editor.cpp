@@ -50,15 +50,10 @@ Input next(Editing& terminal, std::string_view& bytes, std::optional<Owed>& owed
 }  // namespace
 
 struct LineEditor::State {
-    // The history of earlier runs comes first.
     State(editor::Complete complete, editor::Options options, editor::MarkLine marks)
         : editor(std::move(complete), options, std::move(marks)),
           dumb(options.dumb),
-          history(historyPlace()) {
-        for (const std::string& line : history.read()) {
-            editor.remember(line);
-        }
-    }
+          history(historyPlace()) {}
     State(const State&) = delete;
     State& operator=(const State&) = delete;
     ~State() {
@@ -179,6 +174,20 @@ private:
     }
 
 public:
+    // The history of earlier runs, before the lines of this one: read once
+    // the first keys have come, before they are taken. Not before the first
+    // prompt, which then comes as soon as with no file, however long it is;
+    // nor between it and the first read, where running out of memory would
+    // end the program with what is typed then echoed after its message.
+    void readHistory() {
+        if (!historyRead) {
+            historyRead = true;
+            for (const std::string& line : history.read()) {
+                editor.remember(line);
+            }
+        }
+    }
+
     editor::Editor editor;
     std::string drawing;  // what the last key drew, written whole
     std::string ahead;    // typed after the last line ended, for the next, or during a resize
@@ -193,6 +202,7 @@ public:
 
 private:
     CursorAnswers answers;  // the questions where the cursor is, and their answers
+    bool historyRead = false;
 };
 
 std::unique_ptr<LineEditor> LineEditor::open(int in, int out, Completer complete,
@@ -262,6 +272,9 @@ private:
 
 std::optional<LineRead> Reading::feed(std::string_view& line) {
     using editor::Event;
+    if (!bytes.empty()) {
+        state.readHistory();
+    }
     while (!bytes.empty()) {
         std::size_t used = 0;
         const Event event = state.editor.feed(bytes, state.drawing, used);
