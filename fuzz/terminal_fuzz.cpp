@@ -22,7 +22,7 @@
 //           of those eight.
 // Lines are read as the console reads them, until one that is no line. The
 // harness checks each line returned against a reading of those keys, and
-// how the run ended against what the README gives: a line, Ctrl-C, the end
+// how the run ended against what doc/terminal.md gives: a line, Ctrl-C, the end
 // of input, a read that failed (status 1), or an ending signal (death by
 // it) sent and not ignored. Whenever the process stopped or died the
 // terminal's modes were as found, and the line was ended on screen; a

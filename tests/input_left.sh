@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Where the program leaves a file on standard input for whoever reads it
-# next: just after the last character it used, after quit (the README's
+# next: just after the last character it used, after quit (doc/behaviour.md's
 # example, as written there) and when memory runs out.
 #   usage: input_left.sh path/to/intset path/to/intset_failing_allocation
 set -u
@@ -23,7 +23,7 @@ check() {
     fi
 }
 
-# The README's example; a trailing dot keeps the last line end in $(...).
+# The example of doc/behaviour.md; a trailing dot keeps the last line end in $(...).
 got=$(printf 'quit\nX\n' > f; (intset; cat) < f; echo .)
 check "quit leaves the line end after it and all that follows" "$got" $'set> \nX\n.'
 
